@@ -1,0 +1,122 @@
+#pragma once
+
+#include "engine/BandDsp.h"
+#include "engine/ParameterLayout.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+#include <atomic>
+
+namespace kestrelwave
+{
+// The root object of the audio engine: one per plug-in instance, created by every wrapper
+// through createPluginFilter.
+class KestrelwaveAudioProcessor : public juce::AudioProcessor,
+                                  public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    static constexpr const char* stateType = "KestrelwaveV5";
+    static constexpr int analyserFftOrder = 11;
+    static constexpr int analyserFftSize = 1 << analyserFftOrder; // 2048
+    static constexpr int analyserBinCount = analyserFftSize / 2;  // 1024
+
+    KestrelwaveAudioProcessor();
+    ~KestrelwaveAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay (double newSampleRate, int samplesPerBlock) override;
+    void releaseResources() override;
+    using juce::AudioProcessor::processBlock;
+    void processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midiMessages) override;
+    double getTailLengthSeconds() const override;
+    bool acceptsMidi() const override;
+    bool producesMidi() const override;
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override;
+    int getNumPrograms() override;
+    int getCurrentProgram() override;
+    void setCurrentProgram (int index) override;
+    const juce::String getProgramName (int index) override;
+    void changeProgramName (int index, const juce::String& newName) override;
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    // "rootNote" listener.
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // A band's frequency (FreqHz clamped to 20..20000; the C of its octave when missing) and its
+    // solo width in octaves (SoloWidth clamped to 0.5..4; 2 when missing). Audio-thread safe.
+    double getBandFrequency (int band) const noexcept;
+    double getBandWidthOctaves (int band) const noexcept;
+
+    // The load banner's name for a JUCE wrapper type ("VST3", "Standalone", ...), empty when unknown.
+    static juce::String wrapperTypeName (int wrapperTypeValue);
+
+    //==============================================================================
+    // Members shared with the rest of the product, in construction order.
+    juce::UndoManager undoManager;
+    juce::AudioProcessorValueTreeState apvts;
+
+    std::atomic<int> analyserLock { 0 }; // try-lock: 0 free, 1 taken
+    std::array<float, analyserBinCount> analyserMagnitudes {};
+
+    std::array<std::atomic<float>, numBands> soloLowHz {};
+    std::array<std::atomic<float>, numBands> soloHighHz {};
+    std::atomic<int> currentPresetIndex { -1 };
+
+    std::array<BandDspState, numBands> bandStates;
+
+    std::atomic<double> sampleRate { 0.0 };
+    std::atomic<bool> prepared { false };
+
+    std::atomic<float>* rootNoteParam = nullptr;
+    std::atomic<float>* globalBypassParam = nullptr;
+    std::atomic<float>* masterMakeupParam = nullptr;
+    std::atomic<float>* masterDryWetParam = nullptr;
+    std::atomic<float>* masterOutputTrimParam = nullptr;
+    std::array<BandParameterPointers, numBands> bandParams {};
+
+    std::atomic<int> lastRootNote { 0 };
+    std::atomic<bool> isLoadingState { false };
+
+    std::array<BandDspCache, numBands> bandCaches {};
+
+    std::array<std::atomic<float>, numBands> limiterGainReductionDb {};
+    std::array<std::atomic<float>, numBands> dynEqGainReductionDb {};
+
+    juce::dsp::Gain<float> masterGain;
+
+    juce::AudioBuffer<float> midSideBuffer;
+    juce::AudioBuffer<float> inputCopyBuffer;
+    juce::AudioBuffer<float> keyBuffer;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::AudioBuffer<float> sidechainBuffer;
+
+    std::array<std::atomic<float>, 2> outputPeak {};
+    double rmsSumLeft = 0.0;
+    double rmsSumRight = 0.0;
+    int rmsSampleCount = 0;
+    int rmsWindowSamples = 0;
+    std::array<std::atomic<float>, 2> outputRmsDb {};
+
+    juce::dsp::FFT analyserFft { analyserFftOrder };
+    std::array<float, analyserFftSize> analyserFifo {};
+    std::array<float, analyserFftSize * 2> fftData {};
+    int analyserFifoIndex = 0;
+
+private:
+    static BusesProperties makeBusesProperties();
+    void clearBandParameterPointers() noexcept;
+    void cacheParameterPointers();
+    void installHostOrderedStateTree();
+
+    //==============================================================================
+    // Audio path (block processing, band modules, meters and analyser).
+    void updateBandDsp (int band) noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessor)
+};
+} // namespace kestrelwave

@@ -1,0 +1,8 @@
+#include "engine/SupportLog.h"
+
+namespace kestrelwave
+{
+void logLoadBanner (const juce::String&)
+{
+}
+} // namespace kestrelwave

@@ -1,0 +1,148 @@
+// Loads the built Kestrelwave.vst3 through JUCE's own VST3 hosting code and drives it as a host would.
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+
+namespace
+{
+juce::File bundlePath()
+{
+    const char* path = std::getenv ("KESTRELWAVE_VST3_BUNDLE");
+    return path != nullptr ? juce::File (juce::String::fromUTF8 (path)) : juce::File();
+}
+
+class Vst3HostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        const auto bundle = bundlePath();
+        ASSERT_TRUE (bundle.isDirectory()) << "set KESTRELWAVE_VST3_BUNDLE to the built bundle: " << bundle.getFullPathName();
+
+        juce::OwnedArray<juce::PluginDescription> found;
+        format.findAllTypesForFile (found, bundle.getFullPathName());
+        ASSERT_EQ (found.size(), 1);
+        description = *found[0];
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> createInstance (double rate = 48000.0, int block = 512)
+    {
+        juce::String error;
+        auto instance = format.createInstanceFromDescription (description, rate, block, error);
+        EXPECT_NE (instance, nullptr) << error;
+        return instance;
+    }
+
+    static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName (100) == name)
+                return parameter;
+        return nullptr;
+    }
+
+    juce::VST3PluginFormat format;
+    juce::PluginDescription description;
+};
+} // namespace
+
+TEST_F (Vst3HostTest, DescriptionNamesTheProduct)
+{
+    EXPECT_EQ (description.name, "Kestrelwave");
+    EXPECT_EQ (description.manufacturerName, "Fenwarp Audio LLC");
+    EXPECT_EQ (description.version, "6.0.8.1");
+    EXPECT_FALSE (description.isInstrument);
+    EXPECT_TRUE (description.category.contains ("Fx"));
+    EXPECT_TRUE (description.category.contains ("EQ"));
+    EXPECT_TRUE (description.category.contains ("Dynamics"));
+}
+
+TEST_F (Vst3HostTest, ParametersAreSeenByNameWithTheWrapperBypass)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+
+    const auto& parameters = instance->getParameters();
+    ASSERT_EQ (parameters.size(), 185); // 184 of the product, plus the wrapper's own bypass
+    EXPECT_EQ (parameters[0]->getName (100), "Root Note");
+    EXPECT_EQ (parameters[9]->getName (100), "Body Enabled");
+    EXPECT_EQ (parameters[183]->getName (100), "Air DynEQ Release");
+    EXPECT_NE (instance->getBypassParameter(), nullptr);
+
+    auto* rootNote = findParameter (*instance, "Root Note");
+    ASSERT_NE (rootNote, nullptr);
+    EXPECT_EQ (rootNote->getNumSteps(), 12);
+    EXPECT_EQ (rootNote->getCurrentValueAsText(), "C");
+}
+
+TEST_F (Vst3HostTest, ProcessesAudioThroughTheModule)
+{
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (instance->getTotalNumInputChannels(), 2);
+    EXPECT_EQ (instance->getTotalNumOutputChannels(), 2);
+
+    instance->prepareToPlay (48000.0, 512);
+
+    juce::AudioBuffer<float> buffer (2, 512);
+    juce::MidiBuffer midi;
+    double energyIn = 0.0, energyOut = 0.0;
+
+    for (int block = 0; block < 8; ++block)
+    {
+        for (int i = 0; i < 512; ++i)
+        {
+            const float x = 0.25f * std::sin (2.0f * juce::MathConstants<float>::pi * 1000.0f * static_cast<float> (block * 512 + i) / 48000.0f);
+            buffer.setSample (0, i, x);
+            buffer.setSample (1, i, x);
+            energyIn += static_cast<double> (x) * x;
+        }
+
+        instance->processBlock (buffer, midi);
+
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < 512; ++i)
+            {
+                const float y = buffer.getSample (ch, i);
+                ASSERT_TRUE (std::isfinite (y));
+                if (ch == 0)
+                    energyOut += static_cast<double> (y) * y;
+            }
+    }
+
+    // The default patch leaves a 1 kHz tone at its level.
+    EXPECT_NEAR (energyOut / energyIn, 1.0, 0.02);
+    instance->releaseResources();
+}
+
+TEST_F (Vst3HostTest, StateRoundTripsIntoAFreshInstance)
+{
+    auto first = createInstance();
+    ASSERT_NE (first, nullptr);
+
+    auto* makeup = findParameter (*first, "Master Makeup");
+    auto* rootNote = findParameter (*first, "Root Note");
+    auto* airCeiling = findParameter (*first, "Air Ceiling");
+    ASSERT_NE (makeup, nullptr);
+    ASSERT_NE (rootNote, nullptr);
+    ASSERT_NE (airCeiling, nullptr);
+
+    makeup->setValueNotifyingHost (0.75f);      // +6 dB
+    airCeiling->setValueNotifyingHost (0.5f);   // -15 dB
+    const float makeupValue = makeup->getValue();
+    const float ceilingValue = airCeiling->getValue();
+
+    juce::MemoryBlock state;
+    first->getStateInformation (state);
+    ASSERT_GT (state.getSize(), 9u);
+
+    auto second = createInstance();
+    ASSERT_NE (second, nullptr);
+    second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+    EXPECT_NEAR (findParameter (*second, "Master Makeup")->getValue(), makeupValue, 1.0e-6f);
+    EXPECT_NEAR (findParameter (*second, "Air Ceiling")->getValue(), ceilingValue, 1.0e-6f);
+    EXPECT_EQ (findParameter (*second, "Master Makeup")->getCurrentValueAsText().getFloatValue(), 6.0f);
+}

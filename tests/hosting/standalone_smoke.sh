@@ -1,0 +1,65 @@
+#!/usr/bin/env bash
+# Starts the standalone application with a private home, checks that its window appears and
+# that it is still running after a few seconds, then asks it to quit with SIGINT and expects
+# a clean exit.
+set -u
+app="$1"
+
+if [ -z "${DISPLAY:-}" ]; then
+    echo "no DISPLAY: run the tests under xvfb-run -a" >&2
+    exit 1
+fi
+
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+mkdir -p "$scratch/home" "$scratch/config"
+
+HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$app" >"$scratch/out.log" 2>&1 &
+pid=$!
+
+window_seen=0
+for _ in $(seq 1 40); do
+    sleep 0.25
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the application ended early:" >&2
+        cat "$scratch/out.log" >&2
+        wait "$pid"
+        exit 1
+    fi
+    if command -v xwininfo >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -q '"Kestrelwave"'; then
+        window_seen=1
+        break
+    fi
+done
+
+if command -v xwininfo >/dev/null 2>&1 && [ "$window_seen" -ne 1 ]; then
+    echo "no window named Kestrelwave appeared" >&2
+    kill -KILL "$pid" 2>/dev/null
+    exit 1
+fi
+
+sleep 1
+kill -INT "$pid"
+for _ in $(seq 1 40); do
+    kill -0 "$pid" 2>/dev/null || break
+    sleep 0.25
+done
+
+if kill -0 "$pid" 2>/dev/null; then
+    echo "the application did not quit after SIGINT" >&2
+    kill -KILL "$pid"
+    exit 1
+fi
+
+wait "$pid"
+status=$?
+if [ "$status" -ne 0 ]; then
+    echo "the application exited with status $status:" >&2
+    cat "$scratch/out.log" >&2
+    exit 1
+fi
+
+if [ ! -f "$scratch/home/.config/Kestrelwave.settings" ]; then
+    echo "note: no settings file was written" >&2
+fi
+exit 0
