@@ -56,6 +56,12 @@ public:
     static juce::String wrapperTypeName (int wrapperTypeValue);
 
     //==============================================================================
+    // State block, preset name and root-note operations.
+
+    //==============================================================================
+    // Audio path: read-outs and helpers used by the views.
+
+    //==============================================================================
     // Members shared with the rest of the product, in construction order.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
@@ -114,7 +120,10 @@ private:
     void installHostOrderedStateTree();
 
     //==============================================================================
-    // Audio path (block processing, band modules, meters and analyser).
+    // State block and root-note internals.
+
+    //==============================================================================
+    // Audio path internals: band settings, block processing, modules, meters and analyser.
     void updateBandDsp (int band) noexcept;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessor)

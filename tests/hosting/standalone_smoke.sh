@@ -14,6 +14,11 @@ scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
 mkdir -p "$scratch/home" "$scratch/config"
 
+# In sanitizer builds, X11 libraries that JUCE loads and unloads at run time leave unreachable
+# blocks at exit that cannot be attributed; leak checking of the whole process is left to the
+# test executables.
+export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
+
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$app" >"$scratch/out.log" 2>&1 &
 pid=$!
 
