@@ -140,11 +140,25 @@ TEST (AntiKeyInfoBar, FillAndBottomLine)
     EXPECT_TRUE (coloursMatch (pixelAt (image, 1, 3, 3), fill));
     EXPECT_TRUE (coloursMatch (pixelAt (image, 1, 150, 23), fill.overlaidWith (juce::Colour (0x737B1FA2))));
 
-    // Degenerate sizes paint without trouble.
-    bar.setSize (0, 0);
-    snapshot (bar);
-    bar.setSize (10, 5);
-    snapshot (bar);
+}
+
+TEST (HeaderWidgets, TinySizesPaintWithoutTrouble)
+{
+    KestrelwaveLookAndFeel lf;
+    GearIconButton gear;
+    gear.setLookAndFeel (&lf);
+    AntiKeyToggleButton antiKey;
+    MajMinToggleButton majMin;
+    AntiKeyInfoBar bar;
+
+    for (juce::Component* widget : std::initializer_list<juce::Component*> { &gear, &antiKey, &majMin, &bar })
+        for (const auto size : { juce::Point { 0, 0 }, juce::Point { 1, 1 }, juce::Point { 3, 3 }, juce::Point { 40, 2 } })
+        {
+            widget->setSize (size.x, size.y);
+            paintToImage (40, 40, 1.0f, backdrop, [widget] (juce::Graphics& g) { widget->paintEntireComponent (g, false); });
+        }
+
+    gear.setLookAndFeel (nullptr);
 }
 
 TEST (GearIconButton, FaceAndGearFromTheButtonColours)

@@ -24,12 +24,12 @@ TEST_F (LookAndFeelDrawing, RotaryTooSmallDrawsNothing)
     juce::Slider slider (juce::Slider::RotaryHorizontalVerticalDrag, juce::Slider::NoTextBox);
     slider.setLookAndFeel (&lf);
 
-    for (const auto& [w, h] : { std::pair { 11, 40 }, std::pair { 40, 11 }, std::pair { 11, 11 } })
+    for (const auto size : { juce::Point { 11, 40 }, juce::Point { 40, 11 }, juce::Point { 11, 11 } })
     {
         const auto image = paintToImage (40, 40, 1.0f, backdrop, [&] (juce::Graphics& g) {
-            lf.drawRotarySlider (g, 0, 0, w, h, 0.5f, 0.0f, 3.0f, slider);
+            lf.drawRotarySlider (g, 0, 0, size.x, size.y, 0.5f, 0.0f, 3.0f, slider);
         });
-        EXPECT_TRUE (regionIsBlank (image, 1.0f, { 0, 0, 40, 40 }, backdrop)) << w << " x " << h;
+        EXPECT_TRUE (regionIsBlank (image, 1.0f, { 0, 0, 40, 40 }, backdrop)) << size.toString();
     }
 
     const auto drawn = paintToImage (40, 40, 1.0f, backdrop, [&] (juce::Graphics& g) {
