@@ -1,0 +1,131 @@
+#include "components/KnobWithInput.h"
+
+#include "editor/Fonts.h"
+
+namespace kestrelwave
+{
+KnobWithInput::KnobWithInput() = default;
+
+KnobWithInput::~KnobWithInput()
+{
+    inlineEditor.reset();
+}
+
+juce::String KnobWithInput::textForTyping (double value)
+{
+    auto text = juce::String (value, 3, false);
+
+    if (text.containsChar ('.'))
+    {
+        while (text.endsWithChar ('0'))
+            text = text.dropLastCharacters (1);
+
+        if (text.endsWithChar ('.'))
+            text = text.dropLastCharacters (1);
+    }
+
+    return text.isEmpty() ? juce::String ("0") : text;
+}
+
+juce::Rectangle<int> KnobWithInput::fieldBoundsFor (int knobWidth, int knobHeight)
+{
+    const int half = knobHeight / 2;
+    const int fieldHeight = half < 16 ? 16 : juce::jmin (half, 22);
+    const int fieldWidth = juce::jmin (knobWidth - 2, 60);
+    return { knobWidth / 2 - fieldWidth / 2, half - fieldHeight / 2, fieldWidth, fieldHeight };
+}
+
+void KnobWithInput::mouseDoubleClick (const juce::MouseEvent&)
+{
+    // The slider's own double click (jump to a preset value) is replaced by typing.
+    openInlineEditor();
+}
+
+void KnobWithInput::resized()
+{
+    juce::Slider::resized();
+
+    if (inlineEditor != nullptr)
+        inlineEditor->setBounds (fieldBoundsFor (getWidth(), getHeight()));
+}
+
+void KnobWithInput::openInlineEditor()
+{
+    if (inlineEditor != nullptr)
+        return;
+
+    // No field callback is running here, so a field kept from an earlier close can go now.
+    closedEditor.reset();
+
+    inlineEditor = std::make_unique<juce::TextEditor>();
+    auto& field = *inlineEditor;
+    const auto bounds = fieldBoundsFor (getWidth(), getHeight());
+
+    field.setSelectAllWhenFocused (true);
+    field.setJustification (juce::Justification::centred);
+    field.setInputRestrictions (16, "0123456789.-+eE");
+    field.setBorder (juce::BorderSize<int> (1));
+
+    // Font and text colour apply only to text inserted after them, so both come before the text.
+    field.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xEE0A0D18));
+    field.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xFF00E5CC));
+    field.setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xFF00E5CC));
+    field.setColour (juce::TextEditor::textColourId, juce::Colour (0xFFE6ECFF));
+    field.setFont (makeFont (juce::jmax (0.62f * static_cast<float> (bounds.getHeight()), 10.0f)));
+    field.setText (textForTyping (getValue()), false);
+    field.setBounds (bounds);
+    addAndMakeVisible (field);
+
+    // Each callback checks that its field is still the open one: a field that was closed keeps
+    // its queued focus-loss message, which must not commit again or touch a newer field.
+    const SafePointer<KnobWithInput> safeThis (this);
+    const auto* const fieldAddress = &field;
+
+    field.onReturnKey = [safeThis, fieldAddress] {
+        if (safeThis != nullptr && safeThis->inlineEditor.get() == fieldAddress)
+            safeThis->commitTypedValue();
+    };
+
+    field.onFocusLost = [safeThis, fieldAddress] {
+        if (safeThis != nullptr && safeThis->inlineEditor.get() == fieldAddress)
+            safeThis->commitTypedValue();
+    };
+
+    field.onEscapeKey = [safeThis, fieldAddress] {
+        if (safeThis != nullptr && safeThis->inlineEditor.get() == fieldAddress)
+            safeThis->closeInlineEditor();
+    };
+
+    field.grabKeyboardFocus();
+    field.selectAll();
+}
+
+void KnobWithInput::commitTypedValue()
+{
+    if (inlineEditor == nullptr)
+        return;
+
+    const auto text = inlineEditor->getText().trim();
+
+    // Closed before the value is set, so anything the value change sets off finds no open field.
+    closeInlineEditor();
+
+    if (text.isNotEmpty())
+        setValue (getValueFromText (text), juce::sendNotificationSync);
+}
+
+void KnobWithInput::closeInlineEditor()
+{
+    if (inlineEditor == nullptr)
+        return;
+
+    removeChildComponent (inlineEditor.get());
+    std::shared_ptr<juce::TextEditor> field (std::move (inlineEditor));
+
+    // This usually runs inside one of the field's own callbacks, and the owner may even delete
+    // the knob from the value change that follows: the posted call owns the field and deletes it
+    // once that callback has returned.
+    if (! juce::MessageManager::callAsync ([field]() mutable { field.reset(); }))
+        closedEditor = std::move (field);
+}
+} // namespace kestrelwave
