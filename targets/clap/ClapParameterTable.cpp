@@ -59,7 +59,7 @@ ClapParameterTable::ClapParameterTable (juce::AudioProcessor& processor)
         entry.flags = flagsFor (*ranged);
         entry.minimum = static_cast<double> (range.start);
         entry.maximum = static_cast<double> (range.end);
-        entry.defaultValue = static_cast<double> (ranged->convertFrom0to1 (ranged->getDefaultValue()));
+        entry.defaultValue = toPlain (entry, ranged->getDefaultValue());
         entries.push_back (entry);
     }
 
@@ -133,7 +133,14 @@ float ClapParameterTable::toNormalised (const Entry& entry, double plainValue) n
 
 double ClapParameterTable::toPlain (const Entry& entry, float normalisedValue) noexcept
 {
-    return static_cast<double> (entry.parameter->convertFrom0to1 (juce::jlimit (0.0f, 1.0f, normalisedValue)));
+    const auto clamped = juce::jlimit (0.0f, 1.0f, normalisedValue);
+
+    // Stepped values are whole numbers; continuous ones are reported as stored, not snapped to
+    // the interval (a default of 0.707 stays 0.707).
+    if (entry.isStepped())
+        return static_cast<double> (entry.parameter->convertFrom0to1 (clamped));
+
+    return static_cast<double> (entry.parameter->getNormalisableRange().convertFrom0to1 (clamped));
 }
 
 double ClapParameterTable::currentPlainValue (const Entry& entry) noexcept
