@@ -55,13 +55,20 @@ ClapPluginInstance::~ClapPluginInstance()
     guiDestroy();
     deactivate();
 
-    reporter.reset();
-    parameters.reset();
-
-    if (processor != nullptr)
+    // Like its construction, the processor's end must not overlap its own timers and async
+    // callbacks on JUCE's message thread.
+    if (runtime != nullptr)
     {
-        processor->setPlayHead (nullptr);
-        processor.reset();
+        JuceRuntime::onMessageThread ([this]
+        {
+            reporter.reset();
+            parameters.reset();
+
+            if (processor != nullptr)
+                processor->setPlayHead (nullptr);
+
+            processor.reset();
+        });
     }
 
     runtime.reset();
@@ -283,7 +290,9 @@ bool ClapPluginInstance::init()
     runtime = JuceRuntime::acquire();
 
     // The wrapper type is left as it is (undefined): no JUCE wrapper creates this instance.
-    processor.reset (createPluginFilter());
+    // The processor starts timers while it is built; holding JUCE's message thread meanwhile
+    // keeps their first callbacks from running into a half-built object.
+    JuceRuntime::onMessageThread ([this] { processor.reset (createPluginFilter()); });
 
     if (processor == nullptr)
         return false;
@@ -565,8 +574,10 @@ bool ClapPluginInstance::saveState (const clapabi::OutputStream& stream)
     if (processor == nullptr || stream.write == nullptr)
         return false;
 
+    // State calls come from the host's main thread; the editor and the processor's timers work
+    // on JUCE's message thread. Holding it keeps the two from meeting inside the state tree.
     juce::MemoryBlock block;
-    processor->getStateInformation (block);
+    JuceRuntime::onMessageThread ([&] { processor->getStateInformation (block); });
 
     const auto* data = static_cast<const char*> (block.getData());
     uint64_t remaining = block.getSize();
@@ -617,11 +628,12 @@ bool ClapPluginInstance::loadState (const clapabi::InputStream& stream)
     if (xml == nullptr || ! xml->hasTagName (KestrelwaveAudioProcessor::stateType))
         return false;
 
+    JuceRuntime::onMessageThread ([&]
     {
         // The host re-reads every value below; the load's own changes are not reported one by one.
         const ClapParameterReporter::ScopedSilence silence (*processor);
         processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
-    }
+    });
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, clapabi::paramRescanValues);

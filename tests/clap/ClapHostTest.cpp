@@ -824,6 +824,10 @@ void openEditorAndCheck (TestHost& host, const PluginInstance& instance, X11Pare
     ASSERT_EQ (children.size(), 1u) << "the editor is one child window of the host's";
     EXPECT_TRUE (children[0].viewable);
 
+    // The editor paints only when JUCE's messages run, from the host's loop or JUCE's own thread.
+    waitFor (host, instance.plugin, [&] { return parent.showsPaintedContent (children[0].window); });
+    EXPECT_TRUE (parent.showsPaintedContent (children[0].window));
+
     uint32_t nowWidth = 0, nowHeight = 0;
     ASSERT_TRUE (gui->getSize (instance.plugin, &nowWidth, &nowHeight));
     EXPECT_EQ (static_cast<uint32_t> (children[0].width), nowWidth);

@@ -1,6 +1,7 @@
 #include "X11Parent.h"
 
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace kestrelwave::claptest
 {
@@ -93,5 +94,33 @@ std::vector<X11Parent::Child> X11Parent::children() const
         XFree (list);
 
     return result;
+}
+bool X11Parent::showsPaintedContent (unsigned long childWindow) const
+{
+    if (connection->display == nullptr)
+        return false;
+
+    auto* display = connection->display;
+    XSync (display, False);
+
+    XWindowAttributes attributes {};
+
+    if (XGetWindowAttributes (display, childWindow, &attributes) == 0 || attributes.map_state != IsViewable)
+        return false;
+
+    auto* image = XGetImage (display, childWindow, 0, 0, static_cast<unsigned int> (attributes.width),
+                             static_cast<unsigned int> (attributes.height), AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return false;
+
+    bool painted = false;
+
+    for (int y = 0; y < attributes.height && ! painted; y += 7)
+        for (int x = 0; x < attributes.width && ! painted; x += 7)
+            painted = (XGetPixel (image, x, y) & 0xffffffUL) != 0;
+
+    XDestroyImage (image);
+    return painted;
 }
 } // namespace kestrelwave::claptest

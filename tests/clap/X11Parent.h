@@ -35,6 +35,10 @@ public:
 
     std::vector<Child> children() const;
 
+    // True when something other than black has been drawn into the window: a sign that the
+    // plug-in's message loop ran its paint.
+    bool showsPaintedContent (unsigned long childWindow) const;
+
 private:
     struct Connection;
     std::unique_ptr<Connection> connection;
