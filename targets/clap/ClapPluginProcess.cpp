@@ -11,18 +11,20 @@ uint32_t eventCount (const clapabi::InputEvents* events) noexcept
     return events != nullptr && events->size != nullptr && events->get != nullptr ? events->size (events) : 0u;
 }
 
+bool hostGivesPort (const clapabi::Process& process, uint32_t port) noexcept
+{
+    return process.audioInputs != nullptr && port < process.audioInputsCount
+           && process.audioInputs[port].data32 != nullptr && process.audioInputs[port].channelCount > 0;
+}
+
 // The host channel feeding channel `channel` of a port: a port with fewer channels than ours
 // repeats its last one; a missing port or buffer gives none.
 const float* hostInputChannel (const clapabi::Process& process, uint32_t port, uint32_t channel) noexcept
 {
-    if (process.audioInputs == nullptr || port >= process.audioInputsCount)
+    if (! hostGivesPort (process, port))
         return nullptr;
 
     const auto& buffer = process.audioInputs[port];
-
-    if (buffer.data32 == nullptr || buffer.channelCount == 0)
-        return nullptr;
-
     return buffer.data32[juce::jmin (channel, buffer.channelCount - 1)];
 }
 } // namespace
@@ -156,7 +158,21 @@ void ClapPluginInstance::renderSlice (const clapabi::Process& processData, uint3
     };
 
     fetch (0, mainChannels, 0);
-    fetch (1, sidechainChannels, mainChannels);
+
+    // The sidechain bus stays enabled while active. When the host hands no sidechain buffer at
+    // all, the bus carries the block's unprocessed main input: the key and the level the engine
+    // sees are then those it derives from the main input when there is no sidechain bus.
+    if (hostGivesPort (processData, 1))
+    {
+        fetch (1, sidechainChannels, mainChannels);
+    }
+    else
+    {
+        for (uint32_t channel = 0; channel < sidechainChannels; ++channel)
+            juce::FloatVectorOperations::copy (workBuffer.getWritePointer (static_cast<int> (mainChannels + channel)),
+                                               workBuffer.getReadPointer (static_cast<int> (juce::jmin (channel, mainChannels - 1))),
+                                               numSamples);
+    }
 
     juce::AudioBuffer<float> block (workBuffer.getArrayOfWritePointers(),
                                     static_cast<int> (mainChannels + sidechainChannels),

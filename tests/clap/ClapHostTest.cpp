@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -734,51 +735,66 @@ TEST_F (ClapHostTest, StateSavesAndLoadsThroughTheHostStreams)
     EXPECT_FALSE (instance.extension<PluginState> (ids::state)->save (instance.plugin, refusing.stream()));
 }
 
-TEST_F (ClapHostTest, SidechainPortTakesAudioOrNothing)
+TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
 {
-    PluginInstance instance (*module, host);
-    ASSERT_TRUE (instance.isValid());
-    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 512));
+    enum class Key { none, copyOfMain, square };
 
-    std::thread audioThread ([&]
+    // Each run: a fresh instance, the first band keyed externally, eight blocks of a tone.
+    const auto run = [this] (Key key)
     {
-        ASSERT_TRUE (instance.plugin->startProcessing (instance.plugin));
-        InputEventList in;
-        OutputEventList out;
+        PluginInstance instance (*module, host);
+        EXPECT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 512));
+        std::vector<float> result;
 
-        // Switch the first band's sidechain to the external key.
-        in.addParamValue (0, idOf ("band0ScEnabled"), 1.0);
-        in.addParamValue (0, idOf ("band0ScType"), 1.0);
-
-        for (const bool withSidechain : { true, false })
+        std::thread audioThread ([&]
         {
-            AudioBlock block (2, 512, withSidechain);
+            EXPECT_TRUE (instance.plugin->startProcessing (instance.plugin));
+            InputEventList in;
+            OutputEventList out;
+            in.addParamValue (0, idOf ("band0ScEnabled"), 1.0);
+            in.addParamValue (0, idOf ("band0ScType"), 1.0);
+            in.addParamValue (0, idOf ("band0CompEnabled"), 1.0);
+            in.addParamValue (0, idOf ("band0CompThreshold"), -40.0);
+
+            AudioBlock block (2, 512, key != Key::none);
 
             for (int round = 0; round < 8; ++round)
             {
                 for (uint32_t i = 0; i < 512; ++i)
                 {
-                    block.input[0][i] = block.input[1][i] = static_cast<float> (0.2 * std::sin (0.05 * i));
+                    const auto t = static_cast<double> (round * 512 + i);
+                    block.input[0][i] = block.input[1][i] = static_cast<float> (0.5 * std::sin (2.0 * M_PI * 100.0 * t / 48000.0));
 
-                    for (auto& channel : block.sidechain)
-                        channel[i] = (i % 64) < 32 ? 0.8f : -0.8f;
+                    for (uint32_t ch = 0; ch < block.sidechain.size(); ++ch)
+                        block.sidechain[ch][i] = key == Key::copyOfMain ? block.input[ch][i] : ((i % 64) < 32 ? 0.8f : -0.8f);
                 }
 
                 auto process = block.process (in.events(), out.events());
-                ASSERT_EQ (instance.plugin->process (instance.plugin, &process), processContinue);
+                EXPECT_EQ (instance.plugin->process (instance.plugin, &process), processContinue);
                 in.clear();
 
                 for (const auto& channel : block.output)
-                    for (const float y : channel)
-                        ASSERT_TRUE (std::isfinite (y));
+                    result.insert (result.end(), channel.begin(), channel.end());
             }
-        }
 
-        instance.plugin->stopProcessing (instance.plugin);
-    });
+            instance.plugin->stopProcessing (instance.plugin);
+        });
 
-    audioThread.join();
-    instance.plugin->deactivate (instance.plugin);
+        audioThread.join();
+        instance.plugin->deactivate (instance.plugin);
+        return result;
+    };
+
+    const auto withoutSidechain = run (Key::none);
+    const auto keyedByMain = run (Key::copyOfMain);
+    const auto keyedBySquare = run (Key::square);
+
+    for (const auto* output : { &withoutSidechain, &keyedByMain, &keyedBySquare })
+        for (const float y : *output)
+            ASSERT_TRUE (std::isfinite (y));
+
+    // No sidechain buffer from the host: the key is the main input, as without a sidechain bus.
+    EXPECT_EQ (withoutSidechain, keyedByMain);
 }
 
 //==============================================================================
@@ -1018,6 +1034,26 @@ TEST_F (ClapHostTest, DestroyingAnActiveInstanceWithItsEditorOpenIsClean)
     }
 
     // The instance's destructor (plugin->destroy) has to close and deactivate by itself.
+}
+
+TEST_F (ClapHostTest, ModuleUnloadsCompletelyAfterUse)
+{
+    {
+        PluginInstance instance (*module, host);
+        ASSERT_TRUE (instance.isValid());
+        ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+        EXPECT_TRUE (runSine (instance.plugin, 48000.0, 256, 4).allProcessed);
+        instance.plugin->deactivate (instance.plugin);
+    }
+
+    module.reset(); // deinit, dlclose
+
+    // No thread, no registration and no pinned symbol keeps the module in memory.
+    void* stillThere = dlopen (modulePath().c_str(), RTLD_NOW | RTLD_NOLOAD);
+    EXPECT_EQ (stillThere, nullptr);
+
+    if (stillThere != nullptr)
+        dlclose (stillThere);
 }
 
 TEST_F (ClapHostTest, SupportLogNamesTheWrapperUndefined)

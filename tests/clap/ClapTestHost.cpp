@@ -376,7 +376,8 @@ MemoryInputStream::MemoryInputStream (std::vector<uint8_t> content, size_t piece
 
         const auto left = self.bytes.size() - self.position;
         const auto given = static_cast<size_t> (std::min<uint64_t> ({ size, static_cast<uint64_t> (left), static_cast<uint64_t> (self.piece) }));
-        std::memcpy (buffer, self.bytes.data() + self.position, given);
+        if (given > 0)
+            std::memcpy (buffer, self.bytes.data() + self.position, given);
         self.position += given;
         return static_cast<int64_t> (given);
     };
