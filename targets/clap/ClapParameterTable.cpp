@@ -163,7 +163,16 @@ bool ClapParameterTable::textToValue (const Entry& entry, const char* text, doub
     if (text == nullptr)
         return false;
 
-    plainValue = toPlain (entry, entry.parameter->getValueForText (juce::String::fromUTF8 (text)));
+    const auto typed = juce::String::fromUTF8 (text);
+    const float normalised = entry.parameter->getValueForText (typed);
+
+    // A choice's text parser falls back to the first choice for text it does not know; the host
+    // is told the text was not understood instead of getting that choice.
+    if (dynamic_cast<const juce::AudioParameterChoice*> (entry.parameter) != nullptr
+        && entry.parameter->getText (normalised, 0) != typed)
+        return false;
+
+    plainValue = toPlain (entry, normalised);
     return true;
 }
 } // namespace kestrelwave::clapbridge

@@ -498,6 +498,12 @@ TEST_F (ClapHostTest, ValuesConvertToAndFromTextThroughTheParameters)
         EXPECT_NEAR (back, c.value, 1.0e-5) << c.stringId << " '" << c.text << "'";
     }
 
+    // Text that names no choice is refused rather than read as the first choice.
+    double unchanged = -1.0;
+    EXPECT_FALSE (params->textToValue (instance.plugin, idOf ("rootNote"), "H", &unchanged));
+    EXPECT_FALSE (params->textToValue (instance.plugin, idOf ("band0Mode"), "", &unchanged));
+    EXPECT_EQ (unchanged, -1.0);
+
     // A short buffer is filled, terminated and never overrun.
     char small[8];
     std::memset (small, 'x', sizeof (small));
