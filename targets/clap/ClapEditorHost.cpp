@@ -202,12 +202,17 @@ bool ClapEditorHost::canResize() const
 
 bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
 {
-    if (! canResize())
+    if (window == nullptr)
         return false;
 
     JuceRuntime::onMessageThread ([&]
     {
         hints = {};
+
+        // A fixed-size editor says so: neither direction can be dragged.
+        if (! window->getEditor().isResizable())
+            return;
+
         hints.canResizeHorizontally = true;
         hints.canResizeVertically = true;
 

@@ -829,6 +829,12 @@ void openEditorAndCheck (TestHost& host, const PluginInstance& instance, X11Pare
 
     ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
     EXPECT_FALSE (gui->canResize (instance.plugin)) << "the editor sizes itself through its interface scale";
+    GuiResizeHints hints { true, true, true, 1, 1 };
+    ASSERT_TRUE (gui->getResizeHints (instance.plugin, &hints));
+    EXPECT_FALSE (hints.canResizeHorizontally);
+    EXPECT_FALSE (hints.canResizeVertically);
+    uint32_t adjustedWidth = 640, adjustedHeight = 480;
+    EXPECT_FALSE (gui->adjustSize (instance.plugin, &adjustedWidth, &adjustedHeight));
     ASSERT_TRUE (gui->getSize (instance.plugin, &width, &height));
     EXPECT_GE (width, 900u);
     EXPECT_GE (height, 600u);
