@@ -1,0 +1,92 @@
+// The module's only exported symbol, clap_entry, and the factory with Kestrelwave's descriptor.
+#include "ClapAbi.h"
+#include "ClapPluginInstance.h"
+
+#include <cstring>
+#include <memory>
+#include <mutex>
+
+namespace kestrelwave::clapbridge
+{
+namespace
+{
+constexpr const char* pluginId = "com.fenwarp-audio.kestrelwave";
+
+constexpr const char* const features[] {
+    clapabi::ids::featureAudioEffect,
+    clapabi::ids::featureEqualizer,
+    clapabi::ids::featureCompressor,
+    clapabi::ids::featureStereo,
+    nullptr,
+};
+
+const clapabi::PluginDescriptor descriptor {
+    clapabi::bridgeAbiVersion,
+    pluginId,
+    "Kestrelwave",
+    "Fenwarp Audio LLC",
+    JucePlugin_ManufacturerWebsite,
+    JucePlugin_ManufacturerWebsite,
+    "mailto:" JucePlugin_ManufacturerEmail,
+    "6.0.8.1",
+    "Key-aware equaliser and dynamics with five bands tied to the song's root note",
+    features,
+};
+
+// init and deinit may come more than once and in pairs; nothing in them is expensive, but the
+// count keeps them balanced.
+std::mutex entryLock;
+int entryInitCount = 0;
+
+bool entryInit (const char*)
+{
+    const std::lock_guard<std::mutex> guard (entryLock);
+    ++entryInitCount;
+    return true;
+}
+
+void entryDeinit()
+{
+    const std::lock_guard<std::mutex> guard (entryLock);
+
+    if (entryInitCount > 0)
+        --entryInitCount;
+}
+
+const clapabi::PluginFactory factory {
+    [] (const clapabi::PluginFactory*) -> uint32_t { return 1; },
+
+    [] (const clapabi::PluginFactory*, uint32_t index) -> const clapabi::PluginDescriptor*
+    {
+        return index == 0 ? &descriptor : nullptr;
+    },
+
+    [] (const clapabi::PluginFactory*, const clapabi::Host* host, const char* requestedId) -> const clapabi::Plugin*
+    {
+        if (host == nullptr || ! clapabi::isCompatible (host->clapVersion)
+            || requestedId == nullptr || std::strcmp (requestedId, pluginId) != 0)
+            return nullptr;
+
+        // Owned by the host from here until it calls plugin->destroy.
+        auto instance = std::make_unique<ClapPluginInstance> (*host, descriptor);
+        return instance.release()->clapPlugin();
+    },
+};
+
+const void* entryGetFactory (const char* factoryId)
+{
+    if (factoryId != nullptr && std::strcmp (factoryId, clapabi::ids::pluginFactory) == 0)
+        return &factory;
+
+    return nullptr;
+}
+} // namespace
+} // namespace kestrelwave::clapbridge
+
+extern "C" __attribute__ ((visibility ("default")))
+const kestrelwave::clapabi::PluginEntry clap_entry {
+    kestrelwave::clapabi::bridgeAbiVersion,
+    kestrelwave::clapbridge::entryInit,
+    kestrelwave::clapbridge::entryDeinit,
+    kestrelwave::clapbridge::entryGetFactory,
+};

@@ -1,0 +1,208 @@
+#include "ClapParameterReporter.h"
+
+namespace kestrelwave::clapbridge
+{
+namespace
+{
+thread_local const juce::AudioProcessorParameter* parameterBeingAppliedByHost = nullptr;
+thread_local const juce::AudioProcessor* processorBeingSilenced = nullptr;
+thread_local bool insideConsumer = false;
+} // namespace
+
+ClapParameterReporter::ScopedHostChange::ScopedHostChange (const juce::AudioProcessorParameter& parameter) noexcept
+    : previous (std::exchange (parameterBeingAppliedByHost, &parameter))
+{
+}
+
+ClapParameterReporter::ScopedHostChange::~ScopedHostChange()
+{
+    parameterBeingAppliedByHost = previous;
+}
+
+ClapParameterReporter::ScopedSilence::ScopedSilence (const juce::AudioProcessor& processorToSilence) noexcept
+    : previous (std::exchange (processorBeingSilenced, &processorToSilence))
+{
+}
+
+ClapParameterReporter::ScopedSilence::~ScopedSilence()
+{
+    processorBeingSilenced = previous;
+}
+
+ClapParameterReporter::ScopedConsumer::ScopedConsumer() noexcept
+    : previous (std::exchange (insideConsumer, true))
+{
+}
+
+ClapParameterReporter::ScopedConsumer::~ScopedConsumer()
+{
+    insideConsumer = previous;
+}
+
+//==============================================================================
+ClapParameterReporter::ClapParameterReporter (juce::AudioProcessor& processorToWatch,
+                                              const ClapParameterTable& parameterTable,
+                                              Callbacks callbacksToUse)
+    : processor (processorToWatch),
+      table (parameterTable),
+      callbacks (std::move (callbacksToUse)),
+      slots (std::make_unique<Slot[]> (parameterTable.size())),
+      slotCount (parameterTable.size())
+{
+    processor.addListener (this);
+}
+
+ClapParameterReporter::~ClapParameterReporter()
+{
+    processor.removeListener (this);
+}
+
+bool ClapParameterReporter::isSilenced() const noexcept
+{
+    return processorBeingSilenced == &processor;
+}
+
+void ClapParameterReporter::mark (int parameterIndex, uint32_t bits)
+{
+    const auto* entry = table.entryForProcessorIndex (parameterIndex);
+
+    if (entry == nullptr || isSilenced())
+        return;
+
+    const auto position = static_cast<uint32_t> (entry - table.entryAt (0));
+
+    if (position >= slotCount)
+        return;
+
+    auto& slot = slots[position];
+
+    if ((bits & gestureBegan) != 0)
+        slot.gestureHeld.store (true, std::memory_order_release);
+
+    if ((bits & gestureEnded) != 0)
+        slot.gestureHeld.store (false, std::memory_order_release);
+
+    slot.pending.fetch_or (bits, std::memory_order_acq_rel);
+
+    const bool wasPending = anyPending.exchange (true, std::memory_order_acq_rel);
+
+    if (! wasPending && ! insideConsumer && callbacks.requestFlush != nullptr)
+        callbacks.requestFlush();
+}
+
+void ClapParameterReporter::audioProcessorParameterChanged (juce::AudioProcessor*, int parameterIndex, float)
+{
+    const auto* applied = parameterBeingAppliedByHost;
+
+    if (applied != nullptr)
+    {
+        // The host's own change is not echoed; what follows from it is shown but not recorded,
+        // because replaying the host's automation reproduces it.
+        if (processor.getParameters()[parameterIndex] == applied)
+            return;
+
+        mark (parameterIndex, valueChanged);
+        return;
+    }
+
+    mark (parameterIndex, valueChanged | valueRecordable);
+}
+
+void ClapParameterReporter::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
+{
+    mark (parameterIndex, gestureBegan);
+}
+
+void ClapParameterReporter::audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int parameterIndex)
+{
+    mark (parameterIndex, gestureEnded);
+}
+
+void ClapParameterReporter::audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails& details)
+{
+    if (details.nonParameterStateChanged && ! isSilenced() && callbacks.nonParameterStateChanged != nullptr)
+        callbacks.nonParameterStateChanged();
+}
+
+//==============================================================================
+bool ClapParameterReporter::emitPending (const clapabi::OutputEvents* out, uint32_t time) noexcept
+{
+    if (out == nullptr || out->tryPush == nullptr)
+        return false;
+
+    if (! anyPending.exchange (false, std::memory_order_acq_rel))
+        return true;
+
+    const auto push = [out] (const clapabi::EventHeader& header) { return out->tryPush (out, &header); };
+
+    for (uint32_t position = 0; position < slotCount; ++position)
+    {
+        auto& slot = slots[position];
+
+        if (slot.pending.load (std::memory_order_relaxed) == 0)
+            continue;
+
+        const auto bits = slot.pending.exchange (0, std::memory_order_acq_rel);
+        const bool held = slot.gestureHeld.load (std::memory_order_acquire);
+        const auto& entry = *table.entryAt (position);
+
+        uint32_t unsent = bits;
+
+        const auto gesture = [&] (uint16_t type)
+        {
+            clapabi::EventParamGesture event {};
+            event.header = { sizeof (event), time, clapabi::coreEventSpaceId, type, 0 };
+            event.paramId = entry.id;
+            return push (event.header);
+        };
+
+        bool ok = true;
+
+        if ((bits & gestureBegan) != 0 && ! slot.hostGestureOpen)
+        {
+            ok = gesture (clapabi::eventParamGestureBegin);
+            slot.hostGestureOpen = ok;
+        }
+
+        if (ok && (bits & valueChanged) != 0)
+        {
+            clapabi::EventParamValue event {};
+            event.header = { sizeof (event), time, clapabi::coreEventSpaceId, clapabi::eventParamValue,
+                             (bits & valueRecordable) != 0 ? 0u : clapabi::eventDontRecord };
+            event.paramId = entry.id;
+            event.cookie = entry.parameter;
+            event.noteId = -1;
+            event.portIndex = -1;
+            event.channel = -1;
+            event.key = -1;
+            event.value = ClapParameterTable::currentPlainValue (entry);
+            ok = push (event.header);
+
+            if (ok)
+                unsent &= ~(valueChanged | valueRecordable);
+        }
+
+        if (ok && slot.hostGestureOpen && ((bits & gestureEnded) != 0 || ! held))
+        {
+            ok = gesture (clapabi::eventParamGestureEnd);
+            slot.hostGestureOpen = ! ok;
+        }
+
+        // A gesture that ended and began again since the last call is open once more.
+        if (ok && ! slot.hostGestureOpen && held && (bits & gestureBegan) != 0)
+        {
+            ok = gesture (clapabi::eventParamGestureBegin);
+            slot.hostGestureOpen = ok;
+        }
+
+        if (! ok)
+        {
+            slot.pending.fetch_or (unsent, std::memory_order_acq_rel);
+            anyPending.store (true, std::memory_order_release);
+            return false;
+        }
+    }
+
+    return true;
+}
+} // namespace kestrelwave::clapbridge

@@ -1,0 +1,110 @@
+#include "HostEventLoop.h"
+
+#include <algorithm>
+
+namespace kestrelwave::clapbridge
+{
+HostEventLoop::HostEventLoop (JuceRuntime& runtimeToDrive,
+                              const clapabi::Host& hostToUse,
+                              const clapabi::HostTimerSupport& hostTimers,
+                              const clapabi::HostPosixFdSupport* hostFds,
+                              std::function<void()> requestCallback)
+    : runtime (runtimeToDrive),
+      host (hostToUse),
+      timers (hostTimers),
+      fdSupport (hostFds),
+      requestMainThreadCallback (std::move (requestCallback))
+{
+    runtime.beginHostDrivenLoop();
+
+    if (timers.registerTimer == nullptr || ! timers.registerTimer (&host, timerPeriodMs, &timerId))
+        timerId = clapabi::invalidId;
+
+    if (fdSupport != nullptr)
+    {
+        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+        syncFds();
+    }
+}
+
+HostEventLoop::~HostEventLoop()
+{
+    if (fdSupport != nullptr)
+    {
+        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+
+        if (fdSupport->unregisterFd != nullptr)
+            for (const int fd : registeredFds)
+                fdSupport->unregisterFd (&host, fd);
+
+        registeredFds.clear();
+    }
+
+    if (timerId != clapabi::invalidId && timers.unregisterTimer != nullptr)
+        timers.unregisterTimer (&host, timerId);
+
+    runtime.endHostDrivenLoop();
+}
+
+bool HostEventLoop::onTimer (clapabi::ClapId id)
+{
+    if (id != timerId || timerId == clapabi::invalidId)
+        return false;
+
+    if (fdSyncPending.exchange (false))
+        syncFds();
+
+    runtime.dispatchPendingMessages();
+    return true;
+}
+
+void HostEventLoop::onFd (int fd)
+{
+    runtime.dispatchMessagesForFd (fd);
+}
+
+void HostEventLoop::onMainThread()
+{
+    if (fdSyncPending.exchange (false))
+        syncFds();
+}
+
+void HostEventLoop::fdCallbacksChanged()
+{
+    // JUCE opened or closed one of its fds. The host may only be told on its main thread.
+    if (std::this_thread::get_id() == mainThread)
+    {
+        syncFds();
+        return;
+    }
+
+    fdSyncPending = true;
+
+    if (requestMainThreadCallback != nullptr)
+        requestMainThreadCallback();
+}
+
+void HostEventLoop::syncFds()
+{
+    if (fdSupport == nullptr || fdSupport->registerFd == nullptr || fdSupport->unregisterFd == nullptr)
+        return;
+
+    auto wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
+    std::sort (wanted.begin(), wanted.end());
+
+    for (const int fd : registeredFds)
+        if (! std::binary_search (wanted.begin(), wanted.end(), fd))
+            fdSupport->unregisterFd (&host, fd);
+
+    std::vector<int> nowRegistered;
+
+    for (const int fd : wanted)
+    {
+        if (std::binary_search (registeredFds.begin(), registeredFds.end(), fd)
+            || fdSupport->registerFd (&host, fd, clapabi::posixFdRead | clapabi::posixFdError))
+            nowRegistered.push_back (fd);
+    }
+
+    registeredFds = std::move (nowRegistered);
+}
+} // namespace kestrelwave::clapbridge
