@@ -14,7 +14,7 @@ float linkedPeak (const juce::dsp::AudioBlock<float>& block, size_t channels, si
     auto peak = 0.0f;
 
     for (size_t channel = 0; channel < channels; ++channel)
-        peak = juce::jmax (peak, std::abs (block.getSample (static_cast<int> (channel), static_cast<int> (sample))));
+        peak = juce::jmax (peak, std::abs (block.getChannelPointer (channel)[sample]));
 
     return peak;
 }
@@ -31,11 +31,65 @@ void applyGain (const juce::dsp::AudioBlock<float>& block, size_t sample, float 
         block.getChannelPointer (channel)[sample] *= gain;
 }
 
-// A normalised tanh curve: an input of 1 gives 1.
-float normalisedTanh (float drive, float x) noexcept
+// One saturation character at one amount, with the curve's normalising constants worked out
+// once per block rather than per sample.
+class SaturationCurve
 {
-    return std::tanh (drive * x) / std::tanh (drive);
-}
+public:
+    SaturationCurve (int curveType, float amount) noexcept
+        : type (static_cast<SaturationType> (curveType)),
+          drive (1.0f + 4.0f * amount),
+          evenAmount (0.03f * amount)
+    {
+        switch (type)
+        {
+            case SaturationType::overdrive:  driveScale = std::tanh (1.6f * drive); break;
+            case SaturationType::transistor: driveScale = std::tanh (drive); softScale = std::tanh (0.6f * drive); break;
+            case SaturationType::softClip:   break;
+            case SaturationType::tube:
+            case SaturationType::tape:
+            default:                         driveScale = std::tanh (drive); break;
+        }
+    }
+
+    float operator() (float x) const noexcept
+    {
+        switch (type)
+        {
+            case SaturationType::tape:
+                return std::tanh (drive * x) / driveScale;
+
+            case SaturationType::overdrive:
+                return juce::jlimit (-1.0f, 1.0f, 1.2f * (std::tanh (1.6f * drive * x) / driveScale));
+
+            case SaturationType::softClip:
+            {
+                const auto driven = drive * x;
+                return driven / (1.0f + std::abs (driven));
+            }
+
+            case SaturationType::transistor:
+                // Negative half-waves are driven softer, which makes the curve asymmetric.
+                return x > 0.0f ? std::tanh (drive * x) / driveScale
+                                : std::tanh (0.6f * drive * x) / softScale;
+
+            case SaturationType::tube:
+            default:
+            {
+                // An input of 1 gives 1 plus a small even-order lift.
+                const auto t = std::tanh (drive * x) / driveScale;
+                return t + evenAmount * t * t;
+            }
+        }
+    }
+
+private:
+    SaturationType type;
+    float drive;
+    float evenAmount;
+    float driveScale = 1.0f;
+    float softScale = 1.0f;
+};
 } // namespace
 
 float smoothingCoefficient (float timeMs, double sampleRate) noexcept
@@ -82,33 +136,7 @@ void processDynamicEq (BandDspState& state, const BandParameterPointers& params,
 
 float saturateSample (int type, float amount, float x) noexcept
 {
-    const auto drive = 1.0f + 4.0f * amount;
-
-    switch (static_cast<SaturationType> (type))
-    {
-        case SaturationType::tape:
-            return normalisedTanh (drive, x);
-
-        case SaturationType::overdrive:
-            return juce::jlimit (-1.0f, 1.0f, 1.2f * normalisedTanh (1.6f * drive, x));
-
-        case SaturationType::softClip:
-        {
-            const auto driven = drive * x;
-            return driven / (1.0f + std::abs (driven));
-        }
-
-        case SaturationType::transistor:
-            // Negative half-waves are driven softer, which makes the curve asymmetric.
-            return normalisedTanh (x > 0.0f ? drive : 0.6f * drive, x);
-
-        case SaturationType::tube:
-        default:
-        {
-            const auto t = normalisedTanh (drive, x);
-            return t + 0.03f * amount * t * t;
-        }
-    }
+    return SaturationCurve (juce::jlimit (0, 4, type), amount) (x);
 }
 
 void processSaturation (BandDspState& state, const BandParameterPointers& params,
@@ -120,14 +148,14 @@ void processSaturation (BandDspState& state, const BandParameterPointers& params
     if (amount < 0.001f || ! state.prepared || numSamples == 0)
         return;
 
-    const auto type = readChoice (params.satType, 0, 4);
+    const SaturationCurve curve (readChoice (params.satType, 0, 4), amount);
 
     for (size_t channel = 0; channel < block.getNumChannels(); ++channel)
     {
         auto* samples = block.getChannelPointer (channel);
 
         for (size_t i = 0; i < numSamples; ++i)
-            samples[i] = saturateSample (type, amount, samples[i]);
+            samples[i] = curve (samples[i]);
     }
 }
 
@@ -160,7 +188,7 @@ void processLimiter (BandDspState& state, const BandParameterPointers& params,
     const auto channels = block.getNumChannels();
 
     auto envelope = state.limiterEnvelope;
-    auto minimumDb = 0.0f;
+    auto minimumGain = 1.0f;
 
     for (size_t i = 0; i < numSamples; ++i)
     {
@@ -184,12 +212,13 @@ void processLimiter (BandDspState& state, const BandParameterPointers& params,
         if (envelope > ceiling && envelope > minimumEnvelope)
             gain = ceiling / envelope;
 
-        minimumDb = juce::jmin (minimumDb, gainToDecibels (gain));
+        minimumGain = juce::jmin (minimumGain, gain);
         applyGain (block, i, gain);
     }
 
     state.limiterEnvelope = envelope;
-    state.limiterReductionDb = minimumDb;
+    // The dB conversion is monotonic, so the smallest gain gives the largest reduction.
+    state.limiterReductionDb = gainToDecibels (minimumGain);
 }
 
 void processPump (BandDspState& state, const BandParameterPointers& params,
@@ -263,8 +292,8 @@ void processExternalKey (BandDspState& state, const BandParameterPointers& param
 
     if (state.keyFiltersReady && numSamples > 0)
     {
-        state.keyHighPass.process (key);
-        state.keyLowPass.process (key);
+        IirStage* const keyFilters[] { &state.keyHighPass, &state.keyLowPass };
+        IirStage::processSeries (keyFilters, 2, key);
     }
 
     const auto mix = readRaw (params.scMix, 1.0f);

@@ -89,4 +89,112 @@ void IirStage::processChannel (float* samples, int channel, int numSamples) noex
     juce::dsp::util::snapToZero (lv2);
     state = { lv1, lv2 };
 }
+
+template <int numStages, int numChannels>
+void IirStage::processInterleaved (IirStage* const* stages, float* const* channels, int numSamples) noexcept
+{
+    std::array<std::array<float, 5>, numStages> c;
+    std::array<std::array<float, numChannels>, numStages> lv1, lv2;
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        c[(size_t) k] = stages[k]->coefficients;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            lv1[(size_t) k][(size_t) ch] = stages[k]->memory[(size_t) ch][0];
+            lv2[(size_t) k][(size_t) ch] = stages[k]->memory[(size_t) ch][1];
+        }
+    }
+
+    for (int i = 0; i < numSamples; ++i)
+    {
+        std::array<float, numChannels> value;
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            value[(size_t) ch] = channels[ch][i];
+
+        for (int k = 0; k < numStages; ++k)
+        {
+            const auto& kc = c[(size_t) k];
+
+            for (int ch = 0; ch < numChannels; ++ch)
+            {
+                auto& s1 = lv1[(size_t) k][(size_t) ch];
+                auto& s2 = lv2[(size_t) k][(size_t) ch];
+                const auto input = value[(size_t) ch];
+                const auto output = (input * kc[0]) + s1;
+                s1 = (input * kc[1]) - (output * kc[3]) + s2;
+                s2 = (input * kc[2]) - (output * kc[4]);
+                value[(size_t) ch] = output;
+            }
+        }
+
+        for (int ch = 0; ch < numChannels; ++ch)
+            channels[ch][i] = value[(size_t) ch];
+    }
+
+    for (int k = 0; k < numStages; ++k)
+    {
+        for (int ch = 0; ch < numChannels; ++ch)
+        {
+            auto s1 = lv1[(size_t) k][(size_t) ch];
+            auto s2 = lv2[(size_t) k][(size_t) ch];
+            juce::dsp::util::snapToZero (s1);
+            juce::dsp::util::snapToZero (s2);
+            stages[k]->memory[(size_t) ch] = { s1, s2 };
+        }
+    }
+}
+
+void IirStage::processSeries (IirStage* const* stages, int count, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const auto numChannels = juce::jmin (static_cast<int> (block.getNumChannels()), maxChannels);
+    const auto numSamples = static_cast<int> (block.getNumSamples());
+
+    if (numChannels <= 0 || numSamples <= 0 || count <= 0)
+        return;
+
+    std::array<float*, maxChannels> channels {};
+    for (int ch = 0; ch < numChannels; ++ch)
+        channels[(size_t) ch] = block.getChannelPointer ((size_t) ch);
+
+    // Groups small enough for their memories to stay in registers: up to 4 stages of one
+    // channel, or 2 stages of two channels. A first-order stage runs on its own.
+    const auto maxGroup = numChannels == 2 ? 2 : 4;
+    auto first = 0;
+
+    while (first < count)
+    {
+        if (stages[first]->order != 2)
+        {
+            stages[first]->process (block);
+            ++first;
+            continue;
+        }
+
+        auto groupSize = 1;
+        while (groupSize < maxGroup && first + groupSize < count && stages[first + groupSize]->order == 2)
+            ++groupSize;
+
+        if (groupSize == 3)
+            groupSize = 2;
+
+        auto* const* group = stages + first;
+
+        if (numChannels == 2)
+        {
+            if (groupSize == 2) processInterleaved<2, 2> (group, channels.data(), numSamples);
+            else                processInterleaved<1, 2> (group, channels.data(), numSamples);
+        }
+        else
+        {
+            if (groupSize == 4)      processInterleaved<4, 1> (group, channels.data(), numSamples);
+            else if (groupSize == 2) processInterleaved<2, 1> (group, channels.data(), numSamples);
+            else                     processInterleaved<1, 1> (group, channels.data(), numSamples);
+        }
+
+        first += groupSize;
+    }
+}
 } // namespace kestrelwave

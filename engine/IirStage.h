@@ -32,6 +32,11 @@ public:
     void process (const juce::dsp::AudioBlock<float>& block) noexcept;
     void processChannel (float* samples, int channel, int numSamples) noexcept;
 
+    // Runs `count` stages one after another over the block. The result is exactly that of
+    // running each stage over the whole block in turn, but neighbouring second-order stages and
+    // the two channels are interleaved sample by sample so that the CPU can overlap them.
+    static void processSeries (IirStage* const* stages, int count, const juce::dsp::AudioBlock<float>& block) noexcept;
+
     // 1 or 2.
     int getOrder() const noexcept { return order; }
 
@@ -44,6 +49,9 @@ public:
 
 private:
     void setOrder (int newOrder) noexcept;
+
+    template <int numStages, int numChannels>
+    static void processInterleaved (IirStage* const* stages, float* const* channels, int numSamples) noexcept;
 
     // A fresh stage passes its input through unchanged.
     std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };

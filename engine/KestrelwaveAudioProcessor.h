@@ -132,6 +132,10 @@ private:
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int mainChannels) noexcept;
     void pushAnalyserSamples (const juce::AudioBuffer<float>& buffer) noexcept;
 
+    // The analyser's Hann window, worked out once rather than per sample of every frame.
+    static std::array<float, analyserFftSize> makeAnalyserWindow() noexcept;
+    const std::array<float, analyserFftSize> analyserWindow = makeAnalyserWindow();
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessor)
 };
 } // namespace kestrelwave

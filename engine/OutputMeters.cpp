@@ -63,10 +63,26 @@ void KestrelwaveAudioProcessor::updateOutputMeters (const juce::AudioBuffer<floa
     }
 }
 
+std::array<float, KestrelwaveAudioProcessor::analyserFftSize> KestrelwaveAudioProcessor::makeAnalyserWindow() noexcept
+{
+    // Hann window over 2047 intervals: the first and the last sample weigh 0.
+    std::array<float, analyserFftSize> window {};
+
+    for (size_t j = 0; j < analyserFftSize; ++j)
+    {
+        const auto phase = juce::MathConstants<float>::twoPi * static_cast<float> (j) / static_cast<float> (analyserFftSize - 1);
+        window[j] = 0.5f * (1.0f - std::cos (phase));
+    }
+
+    return window;
+}
+
 void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<float>& buffer) noexcept
 {
+    // The mono mix takes every channel of the block, the sidechain bus's included.
     const auto channels = buffer.getNumChannels();
     const auto numSamples = buffer.getNumSamples();
+    const auto* const* data = buffer.getArrayOfReadPointers();
 
     for (int i = 0; i < numSamples; ++i)
     {
@@ -75,7 +91,7 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
         if (channels > 0)
         {
             for (int channel = 0; channel < channels; ++channel)
-                mono += buffer.getReadPointer (channel)[i];
+                mono += data[channel][i];
 
             mono /= static_cast<float> (channels);
         }
@@ -87,12 +103,8 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
 
         analyserFifoIndex = 0;
 
-        // Hann window over 2047 intervals: the first and the last sample weigh 0.
         for (size_t j = 0; j < analyserFftSize; ++j)
-        {
-            const auto phase = juce::MathConstants<float>::twoPi * static_cast<float> (j) / static_cast<float> (analyserFftSize - 1);
-            fftData[j] = analyserFifo[j] * 0.5f * (1.0f - std::cos (phase));
-        }
+            fftData[j] = analyserFifo[j] * analyserWindow[j];
 
         std::fill (fftData.begin() + analyserFftSize, fftData.end(), 0.0f);
         analyserFft.performFrequencyOnlyForwardTransform (fftData.data(), false);

@@ -242,16 +242,20 @@ void KestrelwaveAudioProcessor::processBand (int band, const juce::dsp::AudioBlo
 
     if (state.prepared && numSamples > 0)
     {
+        // Shelf and bell run the first stage only; the pass modes run the whole cascade and
+        // then the band's output level.
         const auto mode = readChoice (params.mode, 3, 3);
-        state.eqStages[0].process (bandBlock);
+        const auto passMode = mode == static_cast<int> (BandFilterMode::highPass) || mode == static_cast<int> (BandFilterMode::lowPass);
+        const auto stageCount = passMode ? juce::jlimit (1, maxEqStages, static_cast<int> (state.activeStageCount)) : 1;
 
-        if (mode == static_cast<int> (BandFilterMode::highPass) || mode == static_cast<int> (BandFilterMode::lowPass))
-        {
-            for (int stage = 1; stage < state.activeStageCount; ++stage)
-                state.eqStages[static_cast<size_t> (stage)].process (bandBlock);
+        std::array<IirStage*, maxEqStages> stages {};
+        for (int stage = 0; stage < stageCount; ++stage)
+            stages[static_cast<size_t> (stage)] = &state.eqStages[static_cast<size_t> (stage)];
 
+        IirStage::processSeries (stages.data(), stageCount, bandBlock);
+
+        if (passMode)
             state.levelGain.process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
-        }
     }
 
     processDynamicEq (state, params, bandBlock, context.sampleRate);
@@ -291,8 +295,8 @@ void KestrelwaveAudioProcessor::applySoloBandPass (int band, const juce::dsp::Au
 
     if (state.soloFiltersReady && mainBlock.getNumSamples() > 0)
     {
-        state.soloHighPass.process (mainBlock);
-        state.soloLowPass.process (mainBlock);
+        IirStage* const soloFilters[] { &state.soloHighPass, &state.soloLowPass };
+        IirStage::processSeries (soloFilters, 2, mainBlock);
     }
 }
 

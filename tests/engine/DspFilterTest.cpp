@@ -87,6 +87,51 @@ TEST (DspFilter, StageMatchesJuceFilterBitForBit)
     }
 }
 
+// Interleaving stages and channels must not change a single bit of the cascade's output.
+TEST (DspFilter, SeriesMatchesStageByStage)
+{
+    constexpr double fs = 44100.0;
+    juce::Random random (17);
+
+    for (const auto channels : { 1, 2 })
+    {
+        for (const auto count : { 1, 2, 3, 5, 11 })
+        {
+            SCOPED_TRACE (std::to_string (channels) + " channels, " + std::to_string (count) + " stages");
+            std::array<IirStage, 11> series, single;
+            for (int k = 0; k < count; ++k)
+            {
+                const auto raw = Makers::makeHighPass (fs, 60.0f + 10.0f * (float) k, 0.6f + 0.1f * (float) k);
+                series[(size_t) k].setCoefficients (raw);
+                single[(size_t) k].setCoefficients (raw);
+            }
+
+            juce::AudioBuffer<float> a (channels, 777);
+            fillNoise (a, random, 0.7f);
+            juce::AudioBuffer<float> b (a);
+
+            std::array<IirStage*, 11> pointers {};
+            for (int k = 0; k < count; ++k)
+                pointers[(size_t) k] = &series[(size_t) k];
+
+            for (int pass = 0; pass < 2; ++pass)
+            {
+                IirStage::processSeries (pointers.data(), count, juce::dsp::AudioBlock<float> (a));
+                for (int k = 0; k < count; ++k)
+                    single[(size_t) k].process (juce::dsp::AudioBlock<float> (b));
+            }
+
+            for (int ch = 0; ch < channels; ++ch)
+            {
+                for (int i = 0; i < 777; ++i)
+                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " sample " << i;
+                for (int k = 0; k < count; ++k)
+                    EXPECT_EQ (series[(size_t) k].getMemory (ch), single[(size_t) k].getMemory (ch));
+            }
+        }
+    }
+}
+
 TEST (DspFilter, OrderChangeClearsMemorySameOrderKeepsIt)
 {
     IirStage stage;
