@@ -1,7 +1,29 @@
 #include "engine/BandDsp.h"
 
+#include <cmath>
+
 namespace kestrelwave
 {
+namespace
+{
+using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
+
+constexpr std::array<int, 7> stagesPerSlope { 1, 1, 2, 4, 8, 10, 11 };
+
+// Bands 0..2 shelve the lows, bands 3 and 4 the highs.
+constexpr int firstHighShelfBand = 3;
+
+constexpr float bandPassQ = 0.707f;
+
+void clearRunningValues (BandDspState& state) noexcept
+{
+    state.keyEnvelope = state.pumpPhase = state.pumpEnvelope = 0.0f;
+    state.limiterEnvelope = state.limiterReductionDb = 0.0f;
+    state.dynEqEnvelope = state.dynEqReductionDb = 0.0f;
+    state.activeStageCount = 1;
+}
+} // namespace
+
 BandDspState::BandDspState()
 {
     levelGain.setRampDurationSeconds (0.0);
@@ -11,7 +33,7 @@ BandDspState::BandDspState()
 void prepareBandDsp (BandDspState& state, const juce::dsp::ProcessSpec& spec)
 {
     for (auto& stage : state.eqStages)
-        stage.prepare (spec);
+        stage.reset();
 
     state.compressor.prepare (spec);
     state.compressor.reset();
@@ -21,18 +43,15 @@ void prepareBandDsp (BandDspState& state, const juce::dsp::ProcessSpec& spec)
     state.compMakeupGain.prepare (spec);
     state.compMakeupGain.setGainLinear (1.0f);
 
-    state.soloHighPass.prepare (spec);
-    state.soloLowPass.prepare (spec);
+    state.soloHighPass.reset();
+    state.soloLowPass.reset();
     state.soloFiltersReady = true;
 
-    state.keyHighPass.prepare (spec);
-    state.keyLowPass.prepare (spec);
+    state.keyHighPass.reset();
+    state.keyLowPass.reset();
     state.keyFiltersReady = true;
 
-    state.keyEnvelope = state.pumpPhase = state.pumpEnvelope = 0.0f;
-    state.limiterEnvelope = state.limiterReductionDb = 0.0f;
-    state.dynEqEnvelope = state.dynEqReductionDb = 0.0f;
-    state.activeStageCount = 1;
+    clearRunningValues (state);
     state.prepared = true;
 }
 
@@ -53,10 +72,139 @@ void releaseBandDsp (BandDspState& state)
     state.keyLowPass.reset();
     state.keyFiltersReady = false;
 
-    state.keyEnvelope = state.pumpPhase = state.pumpEnvelope = 0.0f;
-    state.limiterEnvelope = state.limiterReductionDb = 0.0f;
-    state.dynEqEnvelope = state.dynEqReductionDb = 0.0f;
-    state.activeStageCount = 1;
+    clearRunningValues (state);
     state.prepared = false;
+}
+
+int stageCountForSlope (int slopeIndex) noexcept
+{
+    return stagesPerSlope[static_cast<size_t> (juce::jlimit (0, 6, slopeIndex))];
+}
+
+float decibelsToGain (float decibels) noexcept
+{
+    return juce::Decibels::decibelsToGain (decibels, -100.0f);
+}
+
+float gainToDecibels (float gain) noexcept
+{
+    return juce::Decibels::gainToDecibels (gain, -100.0f);
+}
+
+void installBandFilter (BandDspState& state, int band, const BandFilterSettings& settings, double sampleRate) noexcept
+{
+    const auto cutoff = static_cast<float> (juce::jmin (static_cast<double> (settings.freqHz), 0.45 * sampleRate));
+    const auto q = juce::jmax (settings.q, 0.01f);
+    const auto gainLinear = decibelsToGain (settings.gainDb);
+    auto& first = state.eqStages[0];
+    auto stageCount = 1;
+
+    switch (static_cast<BandFilterMode> (settings.mode))
+    {
+        case BandFilterMode::highPass:
+        case BandFilterMode::lowPass:
+        {
+            const auto highPass = settings.mode == static_cast<int> (BandFilterMode::highPass);
+
+            if (settings.slopeIndex <= 0)
+                first.setCoefficients (highPass ? Makers::makeFirstOrderHighPass (sampleRate, cutoff)
+                                                : Makers::makeFirstOrderLowPass (sampleRate, cutoff));
+            else
+                first.setCoefficients (highPass ? Makers::makeHighPass (sampleRate, cutoff, q)
+                                                : Makers::makeLowPass (sampleRate, cutoff, q));
+
+            stageCount = stageCountForSlope (settings.slopeIndex);
+            // In the pass modes the band's Gain is its output level.
+            state.levelGain.setGainLinear (gainLinear);
+            break;
+        }
+
+        case BandFilterMode::shelf:
+            first.setCoefficients (band < firstHighShelfBand ? Makers::makeLowShelf (sampleRate, cutoff, q, gainLinear)
+                                                             : Makers::makeHighShelf (sampleRate, cutoff, q, gainLinear));
+            state.levelGain.setGainLinear (1.0f);
+            break;
+
+        case BandFilterMode::bell:
+        default:
+            first.setCoefficients (Makers::makePeakFilter (sampleRate, cutoff, q, gainLinear));
+            state.levelGain.setGainLinear (1.0f);
+            break;
+    }
+
+    state.activeStageCount = stageCount;
+
+    // Later stages start from silence so that a cascade that grows does not ring with stale memory.
+    for (int stage = 1; stage < stageCount; ++stage)
+    {
+        auto& next = state.eqStages[static_cast<size_t> (stage)];
+        next.reset();
+        next.copyCoefficientsFrom (first);
+    }
+}
+
+void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParameterPointers& params, int band, double sampleRate) noexcept
+{
+    if (params.mode == nullptr || params.gain == nullptr || params.q == nullptr || params.freqHz == nullptr)
+        return;
+
+    BandFilterSettings filter;
+    filter.mode = readChoice (params.mode, 3, 3);
+    filter.gainDb = params.gain->load();
+    filter.q = params.q->load();
+    filter.freqHz = juce::jlimit (20.0f, 20000.0f, params.freqHz->load());
+    filter.slopeIndex = readChoice (params.filterSlope, 1, 6);
+
+    const auto threshold = readRaw (params.compThreshold, -20.0f);
+    const auto ratio = readRaw (params.compRatio, 4.0f);
+    const auto attack = readRaw (params.compAttack, 10.0f);
+    const auto release = readRaw (params.compRelease, 100.0f);
+    const auto makeup = readRaw (params.compMakeup, 0.0f);
+
+    if (filter.mode != cache.mode || filter.gainDb != cache.gainDb || filter.q != cache.q
+        || filter.freqHz != cache.freqHz || filter.slopeIndex != cache.slopeIndex)
+    {
+        if (sampleRate > 0.0 && state.prepared)
+            installBandFilter (state, band, filter, sampleRate);
+
+        cache.mode = filter.mode;
+        cache.gainDb = filter.gainDb;
+        cache.q = filter.q;
+        cache.freqHz = filter.freqHz;
+        cache.slopeIndex = filter.slopeIndex;
+    }
+
+    if (threshold != cache.compThresholdDb || ratio != cache.compRatio || attack != cache.compAttackMs
+        || release != cache.compReleaseMs || makeup != cache.compMakeupDb)
+    {
+        state.compressor.setThreshold (threshold);
+        state.compressor.setRatio (ratio);
+        state.compressor.setAttack (attack);
+        state.compressor.setRelease (release);
+        state.compMakeupGain.setGainLinear (decibelsToGain (makeup));
+
+        cache.compThresholdDb = threshold;
+        cache.compRatio = ratio;
+        cache.compAttackMs = attack;
+        cache.compReleaseMs = release;
+        cache.compMakeupDb = makeup;
+    }
+}
+
+BandPassEdges bandPassEdges (double sampleRate, double centreHz, double widthOctaves) noexcept
+{
+    const auto ratio = std::pow (2.0, widthOctaves / 2.0);
+    const auto limit = [sampleRate] (double edge) { return edge < 20.0 ? 20.0 : juce::jmin (edge, 0.45 * sampleRate); };
+    return { limit (centreHz / ratio), limit (centreHz * ratio) };
+}
+
+void updateSoloFilters (BandDspState& state, double sampleRate, double centreHz, double widthOctaves) noexcept
+{
+    if (! state.soloFiltersReady || sampleRate <= 0.0)
+        return;
+
+    const auto edges = bandPassEdges (sampleRate, centreHz, widthOctaves);
+    state.soloHighPass.setCoefficients (Makers::makeHighPass (sampleRate, static_cast<float> (edges.lowHz), bandPassQ));
+    state.soloLowPass.setCoefficients (Makers::makeLowPass (sampleRate, static_cast<float> (edges.highHz), bandPassQ));
 }
 } // namespace kestrelwave

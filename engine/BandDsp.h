@@ -1,5 +1,8 @@
 #pragma once
 
+#include "engine/IirStage.h"
+#include "engine/ParameterLayout.h"
+
 #include <juce_dsp/juce_dsp.h>
 
 #include <array>
@@ -7,24 +10,24 @@
 
 namespace kestrelwave
 {
-using StereoIirFilter = juce::dsp::ProcessorDuplicator<juce::dsp::IIR::Filter<float>, juce::dsp::IIR::Coefficients<float>>;
-
 inline constexpr int maxEqStages = 11;
 
-// Everything the audio thread keeps for one band: filters, dynamics objects, gains and running values.
+// Everything the audio thread keeps for one band: filters, dynamics objects, gains and running
+// values. The filters are IirStage sections, whose coefficients can be replaced on the audio
+// thread without allocating.
 struct BandDspState
 {
-    std::array<StereoIirFilter, maxEqStages> eqStages;
+    std::array<IirStage, maxEqStages> eqStages;
     std::int32_t activeStageCount = 1;
     juce::dsp::Compressor<float> compressor;
     juce::dsp::Gain<float> levelGain;
     juce::dsp::Gain<float> compMakeupGain;
-    StereoIirFilter soloHighPass;
-    StereoIirFilter soloLowPass;
+    IirStage soloHighPass;
+    IirStage soloLowPass;
     bool soloFiltersReady = false;
     bool prepared = false;
-    StereoIirFilter keyHighPass;
-    StereoIirFilter keyLowPass;
+    IirStage keyHighPass;
+    IirStage keyLowPass;
     bool keyFiltersReady = false;
     float keyEnvelope = 0.0f;
     float pumpPhase = 0.0f;
@@ -57,8 +60,62 @@ struct BandDspCache
     void markNotApplied() noexcept { *this = BandDspCache {}; }
 };
 
+// What the modules of one band need from the block beyond the band's own signal.
+struct BandBlockContext
+{
+    double sampleRate = 0.0;
+    double tempo = 120.0; // beats per minute, for the pump
+
+    // The external key's source: the host's sidechain copy or the unprocessed input copy,
+    // with the number of its channels that hold this block (0 when there is none).
+    const juce::AudioBuffer<float>* keySource = nullptr;
+    int keySourceChannels = 0;
+
+    // Where the band's key is filtered, and how many of its channels the key uses.
+    juce::AudioBuffer<float>* keyBuffer = nullptr;
+    int keyChannels = 0;
+};
+
 // Band preparation and release, the per-band steps of the processor's prepareToPlay and
 // releaseResources (the processor then brings the band up to date with its parameters).
 void prepareBandDsp (BandDspState& state, const juce::dsp::ProcessSpec& spec);
 void releaseBandDsp (BandDspState& state);
+
+// Second-order stages run for a FilterSlope index 1..6 (index 0 is one first-order stage).
+int stageCountForSlope (int slopeIndex) noexcept;
+
+// dB to linear gain with the product's -100 dB floor (0 at or below it), and back.
+float decibelsToGain (float decibels) noexcept;
+float gainToDecibels (float gain) noexcept;
+
+// The filter inputs of one band.
+struct BandFilterSettings
+{
+    int mode = static_cast<int> (BandFilterMode::bell);
+    float gainDb = 0.0f;
+    float q = 0.707f;
+    float freqHz = 1000.0f;
+    int slopeIndex = 1;
+};
+
+// Computes the band's coefficient set, installs it in the leading stages (the first keeps its
+// memory, the others are cleared) and sets activeStageCount and levelGain.
+void installBandFilter (BandDspState& state, int band, const BandFilterSettings& settings, double sampleRate) noexcept;
+
+// Brings a band's filter and compressor settings up to date with its parameters; a band whose
+// inputs did not change since the last call costs the comparisons alone.
+void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParameterPointers& params, int band, double sampleRate) noexcept;
+
+// Edges of a band-pass around a centre: the whole width in octaves, half on each side; an edge
+// below 20 Hz becomes 20 Hz, otherwise it is limited to 0.45 * sampleRate.
+struct BandPassEdges
+{
+    double lowHz;
+    double highHz;
+};
+BandPassEdges bandPassEdges (double sampleRate, double centreHz, double widthOctaves) noexcept;
+
+// Tunes the solo band-pass of a band (second-order high-pass and low-pass, Q 0.707) without
+// clearing its memory. Does nothing before the solo filters are prepared or without a sample rate.
+void updateSoloFilters (BandDspState& state, double sampleRate, double centreHz, double widthOctaves) noexcept;
 } // namespace kestrelwave

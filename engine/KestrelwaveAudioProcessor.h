@@ -125,6 +125,16 @@ private:
     //==============================================================================
     // Audio path internals: band settings, block processing, modules, meters and analyser.
     void updateBandDsp (int band) noexcept;
+    double readHostTempo() const noexcept;
+    void processPiece (juce::AudioBuffer<float>& buffer, int mainChannels, int startSample, int numSamples, double tempo) noexcept;
+    void processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo, const BandBlockContext& context) noexcept;
+    void applySoloBandPass (int band, const juce::dsp::AudioBlock<float>& mainBlock, double fs) noexcept;
+    void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int mainChannels) noexcept;
+    void pushAnalyserSamples (const juce::AudioBuffer<float>& buffer) noexcept;
+
+    // The analyser's Hann window, worked out once rather than per sample of every frame.
+    static std::array<float, analyserFftSize> makeAnalyserWindow() noexcept;
+    const std::array<float, analyserFftSize> analyserWindow = makeAnalyserWindow();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessor)
 };

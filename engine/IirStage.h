@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <array>
+
+namespace kestrelwave
+{
+// One first- or second-order IIR section (transposed direct form II): one coefficient set shared
+// by up to two channels, and a memory per channel. It computes exactly what
+// juce::dsp::IIR::Filter computes with the same coefficients, operation for operation, but
+// retuning it (even between first and second order) never allocates, so the audio thread can
+// give it new coefficients in any block.
+class IirStage
+{
+public:
+    static constexpr int maxChannels = 2;
+
+    // Takes a raw set as JUCE's IIR::ArrayCoefficients makers return it ({b0, b1, a0, a1} or
+    // {b0, b1, b2, a0, a1, a2}) and normalises it by a0 the way IIR::Coefficients does. The memory
+    // is kept when the order stays the same and cleared when it changes.
+    void setCoefficients (const std::array<float, 4>& firstOrder) noexcept;
+    void setCoefficients (const std::array<float, 6>& secondOrder) noexcept;
+
+    // Copies another stage's coefficients and order, with the same rule for the memory.
+    void copyCoefficientsFrom (const IirStage& other) noexcept;
+
+    // Clears the memory of every channel; the coefficients stay.
+    void reset() noexcept;
+
+    // Filters the first min(2, channels) channels of the block in place.
+    void process (const juce::dsp::AudioBlock<float>& block) noexcept;
+    void processChannel (float* samples, int channel, int numSamples) noexcept;
+
+    // Runs `count` stages one after another over the block. The result is exactly that of
+    // running each stage over the whole block in turn, but neighbouring second-order stages and
+    // the two channels are interleaved sample by sample so that the CPU can overlap them.
+    static void processSeries (IirStage* const* stages, int count, const juce::dsp::AudioBlock<float>& block) noexcept;
+
+    // 1 or 2.
+    int getOrder() const noexcept { return order; }
+
+    // The normalised coefficients in JUCE's raw layout: b0, b1, a1 (first order) or
+    // b0, b1, b2, a1, a2 (second order); unused entries are 0.
+    const std::array<float, 5>& getNormalisedCoefficients() const noexcept { return coefficients; }
+
+    // The memory of one channel (two values; the second is unused in first order).
+    const std::array<float, 2>& getMemory (int channel) const noexcept { return memory[static_cast<size_t> (channel)]; }
+
+private:
+    void setOrder (int newOrder) noexcept;
+
+    template <int numStages, int numChannels>
+    static void processInterleaved (IirStage* const* stages, float* const* channels, int numSamples) noexcept;
+
+    // A fresh stage passes its input through unchanged.
+    std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };
+    int order = 1;
+    std::array<std::array<float, 2>, maxChannels> memory {};
+};
+} // namespace kestrelwave
