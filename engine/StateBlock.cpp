@@ -1,12 +1,83 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
+#include "engine/RootNote.h"
+
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace kestrelwave
 {
+namespace
+{
+constexpr const char* presetNameProperty = "presetName";
+constexpr const char* pluginVersionProperty = "pluginVersion";
+constexpr const char* stateVersionProperty = "stateVersion";
+constexpr const char* pluginVersionText = "6.0.8.1";
+constexpr int stateVersionNumber = 4;
+
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+constexpr juce::uint32 blockMagic = 0x21324356; // "VC2!" read as a little-endian uint32
+
+// The XML text of a block, or an empty string when the container is unusable. Only the bytes
+// that are really there are read, and the text stops at the first NUL.
+juce::String extractBlockText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != blockMagic)
+        return {};
+
+    const auto declaredLength = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (declaredLength <= 0)
+        return {};
+
+    const auto available = static_cast<size_t> (juce::jmin (sizeInBytes - 8, static_cast<int> (declaredLength)));
+    const auto* text = bytes + 8;
+
+    size_t length = available;
+    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, available)))
+        length = static_cast<size_t> (nul - text);
+
+    if (length == 0)
+        return {};
+
+    // A NUL-terminated copy: the UTF-8 reader may look one byte past a truncated sequence, and the
+    // host's buffer need not have a byte there.
+    juce::HeapBlock<char> copy (length + 1, true);
+    std::memcpy (copy.get(), text, length);
+    return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
+}
+
+// A number as the tree state reads a PARAM value: NaN, infinities and values beyond the range of
+// float would pass every clamp of the parameter, so they count as no value at all.
+bool isUsableValue (const juce::var& value)
+{
+    const auto asDouble = static_cast<double> (value);
+    return std::isfinite (asDouble) && std::isfinite (static_cast<float> (asDouble));
+}
+} // namespace
+
+//==============================================================================
 void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = apvts.copyState();
-    copy.setProperty ("pluginVersion", "6.0.8.1", nullptr);
-    copy.setProperty ("stateVersion", 4, nullptr);
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock (stateLock);
+        copy = apvts.copyState();
+    }
+
+    copy.setProperty (pluginVersionProperty, pluginVersionText, nullptr);
+    copy.setProperty (stateVersionProperty, stateVersionNumber, nullptr);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -14,20 +85,132 @@ void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void KestrelwaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    loadStateBlock (data, sizeInBytes);
+}
 
-    if (xml == nullptr || ! xml->hasTagName (stateType))
-        return;
+bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
+    const auto text = extractBlockText (data, sizeInBytes);
+
+    if (text.isEmpty())
+        return false;
+
+    const auto xml = juce::parseXML (text);
+
+    if (xml == nullptr)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || tree.getType().toString() != juce::String (stateType))
+        return false;
+
+    completeLoadedTree (tree);
+
+    // The loaded state brings its own band frequencies: a move still waiting for the message
+    // thread belongs to the state being replaced.
+    pendingRootMove.store (-1);
 
     isLoadingState.store (true);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    replaceStateTree (tree);
     isLoadingState.store (false);
 
     if (rootNoteParam != nullptr)
-        lastRootNote.store (juce::jlimit (0, 11, static_cast<int> (rootNoteParam->load())));
+        lastRootNote.store (rootNoteFromValue (rootNoteParam->load()));
+
+    return true;
 }
 
-void KestrelwaveAudioProcessor::parameterChanged (const juce::String&, float)
+void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
 {
+    std::vector<const juce::RangedAudioParameter*> hostOrder;
+    std::unordered_map<juce::String, const juce::RangedAudioParameter*> byId;
+
+    for (const auto* parameter : getParameters())
+    {
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+        {
+            hostOrder.push_back (ranged);
+            byId.emplace (ranged->paramID, ranged);
+        }
+    }
+
+    const auto currentValue = [this] (const juce::String& id) -> float
+    {
+        if (const auto* raw = apvts.getRawParameterValue (id))
+            return raw->load();
+        return 0.0f;
+    };
+
+    std::unordered_set<juce::String> named;
+
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        const auto found = byId.find (id);
+
+        if (found == byId.end())
+            continue; // an element of some other version: kept as it is and saved again
+
+        named.insert (id);
+
+        if (! child.hasProperty (valueProperty))
+        {
+            // An entry without a value stands for the default; written out, so a later save keeps it.
+            const auto* parameter = found->second;
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+        }
+        else if (! isUsableValue (child.getProperty (valueProperty)))
+        {
+            child.setProperty (valueProperty, currentValue (id), nullptr);
+        }
+    }
+
+    // A parameter the block does not name keeps its value, and its new entry carries that value.
+    for (const auto* parameter : hostOrder)
+    {
+        if (named.count (parameter->paramID) != 0)
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, currentValue (parameter->paramID), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    // replaceState clears the undo history. Inside the undo manager's own undo or redo that would
+    // delete the very action that is loading this state while it still runs, and leave the
+    // manager's position behind its emptied list, so there the history is kept as it is.
+    if (undoManager.isPerformingUndoRedo())
+        apvts.state = tree;
+    else
+        apvts.replaceState (tree);
+}
+
+//==============================================================================
+juce::String KestrelwaveAudioProcessor::getPresetName() const
+{
+    if (apvts.state.hasProperty (presetNameProperty))
+        return apvts.state.getProperty (presetNameProperty).toString();
+
+    return "Default";
+}
+
+void KestrelwaveAudioProcessor::setPresetName (const juce::String& name)
+{
+    apvts.state.setProperty (presetNameProperty, name, nullptr);
+}
+
+void KestrelwaveAudioProcessor::commitParameterChanges()
+{
+    juce::ignoreUnused (apvts.copyState());
 }
 } // namespace kestrelwave
