@@ -51,10 +51,15 @@ juce::String extractBlockText (const void* data, int sizeInBytes)
     if (length == 0)
         return {};
 
-    // A NUL-terminated copy: the UTF-8 reader may look one byte past a truncated sequence, and the
-    // host's buffer need not have a byte there.
+    // A NUL-terminated copy, checked before anything decodes it: on a truncated or malformed
+    // UTF-8 sequence JUCE's readers step past the terminator and read beyond the buffer, so a
+    // text that is not UTF-8 is treated like one that is not XML.
     juce::HeapBlock<char> copy (length + 1, true);
     std::memcpy (copy.get(), text, length);
+
+    if (! juce::CharPointer_UTF8::isValidString (copy.get(), static_cast<int> (length)))
+        return {};
+
     return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <string>
 
 using namespace statetest;
 using kestrelwave::bandParameterId;
@@ -29,6 +30,16 @@ juce::String stateXml (const juce::String& attributes, const juce::String& child
 juce::String paramXml (const juce::String& id, const juce::String& value)
 {
     return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+// A container around bytes that need not be UTF-8, without the terminating NUL.
+juce::MemoryBlock rawTextBlock (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
+    return out.getMemoryBlock();
 }
 
 juce::String blockText (const juce::MemoryBlock& block)
@@ -196,6 +207,8 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "other root", makeBlock ("<OtherPlugin>" + paramXml ("band0Gain", "6") + "</OtherPlugin>") },
         { "root differs in case", makeBlock ("<kestrelwaveV5>" + paramXml ("band0Gain", "6") + "</kestrelwaveV5>") },
         { "older state type", makeBlock ("<KestrelwaveV4>" + paramXml ("band0Gain", "6") + "</KestrelwaveV4>") },
+        { "not UTF-8", rawTextBlock (std::string ("<KestrelwaveV5 presetName=\"\xe9t\xe9\">") + "<PARAM id=\"band0Gain\" value=\"6\"/></KestrelwaveV5>") },
+        { "UTF-8 sequence cut by the end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f") },
     };
 
     for (const auto& [what, block] : cases)

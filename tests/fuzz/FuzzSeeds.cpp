@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 namespace
 {
@@ -88,6 +89,13 @@ int main (int argc, char** argv)
     write ("text-after-nul", container (partial + juce::String ("\0<garbage/>", 11)));
     write ("entities", container (stateXml (" presetName=\"&amp;&lt;&#x2014;&#169;\"", "<!-- note --><![CDATA[text]]>" + param ("band0Gain", "&#50;"))));
 
+    const std::string cutSequence = "<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f";
+    juce::MemoryOutputStream notUtf8;
+    notUtf8.writeInt (0x21324356);
+    notUtf8.writeInt (static_cast<int> (cutSequence.size()));
+    notUtf8.write (cutSequence.data(), cutSequence.size());
+    write ("not-utf8", notUtf8.getMemoryBlock());
+
     auto badMagic = container (partial);
     static_cast<char*> (badMagic.getData())[0] = 'W';
     write ("bad-magic", badMagic);
@@ -101,6 +109,12 @@ int main (int argc, char** argv)
     write ("wrong-root", container ("<OtherPlugin>" + param ("band0Gain", "6") + "</OtherPlugin>"));
     write ("root-case", container ("<kestrelwavev5>" + param ("band0Gain", "6") + "</kestrelwavev5>"));
     write ("truncated-xml", container (stateXml ("", param ("band0Gain", "6")).dropLastCharacters (20)));
+
+    // Plain XML texts: the fuzzer wraps inputs without the magic in a container of their own.
+    const auto text = [&] (const char* name, const juce::String& xml) { write (name, juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8())); };
+    text ("text-partial", partial);
+    text ("text-non-finite", stateXml ("", param ("masterMakeup", "nan") + param ("band0Gain", "-inf") + "<PARAM id=\"band2Q\"/>"));
+    text ("text-nested", stateXml (" presetName=\"x\"", "<A><B><C d=\"e\">" + param ("rootNote", "7") + "</C></B></A>" + param ("rootNote", "3")));
 
     std::printf ("wrote %d seeds into %s\n", written, folder.getFullPathName().toRawUTF8());
     return written == attempted ? 0 : 1;

@@ -1,6 +1,10 @@
-// Feeds arbitrary bytes to the host's state-load call. Each input starts from the same baseline
-// state. Afterwards every parameter must hold a finite value, and saving and loading the result
-// again must reproduce every value (nothing of a loaded state may be lost on the next save).
+// Feeds arbitrary bytes to the host's state-load call. An input that starts with the block magic
+// is loaded as it is; any other input is loaded as it is (and must be ignored) and then as the
+// XML text of a well-formed container, so that mutations of plain XML reach the tree code too.
+//
+// After each load every parameter must hold a finite value, and the state saved from the result,
+// loaded into an instance whose every parameter differs from the defaults, must reproduce every
+// value: nothing of a loaded state may be lost on the next save.
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <climits>
@@ -8,6 +12,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -18,8 +23,19 @@ using kestrelwave::KestrelwaveAudioProcessor;
 struct FuzzWorld
 {
     juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    std::unique_ptr<KestrelwaveAudioProcessor> processor = std::make_unique<KestrelwaveAudioProcessor>();
-    juce::MemoryBlock baseline;
+    KestrelwaveAudioProcessor loader;
+    KestrelwaveAudioProcessor checker;
+    juce::MemoryBlock defaultState, editedState;
+
+    FuzzWorld()
+    {
+        loader.getStateInformation (defaultState);
+
+        for (auto* parameter : checker.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+
+        checker.getStateInformation (editedState);
+    }
 };
 
 FuzzWorld* world = nullptr;
@@ -35,10 +51,48 @@ std::vector<float> rawValues (KestrelwaveAudioProcessor& processor)
     return values;
 }
 
+void load (KestrelwaveAudioProcessor& processor, const void* data, size_t size)
+{
+    processor.setStateInformation (data, static_cast<int> (size > INT_MAX ? INT_MAX : size));
+}
+
+void load (KestrelwaveAudioProcessor& processor, const juce::MemoryBlock& block)
+{
+    load (processor, block.getData(), block.getSize());
+}
+
 [[noreturn]] void fail (const char* what, size_t index)
 {
     std::fprintf (stderr, "state fuzzer: %s (parameter %zu)\n", what, index);
     std::abort();
+}
+
+void checkLoad (const void* data, size_t size)
+{
+    auto& loader = world->loader;
+    load (loader, world->defaultState);
+    load (loader, data, size);
+
+    const auto loaded = rawValues (loader);
+
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (! std::isfinite (loaded[i]))
+            fail ("non-finite value after a load", i);
+
+    juce::MemoryBlock saved;
+    loader.getStateInformation (saved);
+
+    auto& checker = world->checker;
+    load (checker, world->editedState);
+
+    if (! checker.loadStateBlock (saved.getData(), static_cast<int> (saved.getSize())))
+        fail ("a saved state was rejected", 0);
+
+    const auto reloaded = rawValues (checker);
+
+    for (size_t i = 0; i < loaded.size(); ++i)
+        if (reloaded[i] != loaded[i])
+            fail ("a value changed through save and load", i);
 }
 } // namespace
 
@@ -49,35 +103,31 @@ extern "C" int LLVMFuzzerInitialize (int*, char***)
     setenv ("HOME", "", 1);
 
     static FuzzWorld fuzzWorld;
-    fuzzWorld.processor->getStateInformation (fuzzWorld.baseline);
     world = &fuzzWorld;
     return 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
-    auto& processor = *world->processor;
-    processor.setStateInformation (world->baseline.getData(), static_cast<int> (world->baseline.getSize()));
-    processor.setStateInformation (data, static_cast<int> (size > INT_MAX ? INT_MAX : size));
+    if (size >= 4 && std::memcmp (data, "VC2!", 4) == 0)
+    {
+        checkLoad (data, size);
+        return 0;
+    }
 
-    const auto loaded = rawValues (processor);
+    auto& loader = world->loader;
+    load (loader, world->defaultState);
+    const auto before = rawValues (loader);
+    load (loader, data, size);
 
-    for (size_t i = 0; i < loaded.size(); ++i)
-        if (! std::isfinite (loaded[i]))
-            fail ("non-finite value after a load", i);
+    if (rawValues (loader) != before)
+        fail ("a block without the magic changed the state", 0);
 
-    juce::MemoryBlock saved;
-    processor.getStateInformation (saved);
-    processor.setStateInformation (world->baseline.getData(), static_cast<int> (world->baseline.getSize()));
-
-    if (! processor.loadStateBlock (saved.getData(), static_cast<int> (saved.getSize())))
-        fail ("a saved state was rejected", 0);
-
-    const auto reloaded = rawValues (processor);
-
-    for (size_t i = 0; i < loaded.size(); ++i)
-        if (reloaded[i] != loaded[i])
-            fail ("a value changed through save and load", i);
-
+    juce::MemoryOutputStream block;
+    block.writeInt (0x21324356);
+    block.writeInt (static_cast<int> (size > INT_MAX ? INT_MAX : size));
+    block.write (data, size);
+    block.writeByte (0);
+    checkLoad (block.getData(), block.getDataSize());
     return 0;
 }
