@@ -2,6 +2,7 @@
 
 #include "engine/RootNote.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <unordered_map>
@@ -61,6 +62,39 @@ juce::String extractBlockText (const void* data, int sizeInBytes)
         return {};
 
     return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
+}
+
+// XML allows an attribute name twice, and so does a tree built from it. The tree state reads the
+// first of them, but saving keeps only the last, which would change the state on the next save:
+// keep the first of each name, everywhere in the tree.
+void keepFirstOfEachProperty (juce::ValueTree& tree)
+{
+    const int count = tree.getNumProperties();
+
+    if (count > 1)
+    {
+        std::vector<std::pair<juce::Identifier, juce::var>> firsts;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& kept) { return kept.first == name; });
+
+            if (! seen)
+                firsts.emplace_back (name, tree.getProperty (name));
+        }
+
+        if (static_cast<int> (firsts.size()) != count)
+        {
+            tree.removeAllProperties (nullptr);
+
+            for (const auto& [name, value] : firsts)
+                tree.setProperty (name, value, nullptr);
+        }
+    }
+
+    for (auto child : tree)
+        keepFirstOfEachProperty (child);
 }
 
 // A number as the tree state reads a PARAM value: NaN, infinities and values beyond the range of
@@ -146,6 +180,8 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
             return raw->load();
         return 0.0f;
     };
+
+    keepFirstOfEachProperty (tree);
 
     std::unordered_set<juce::String> named;
 

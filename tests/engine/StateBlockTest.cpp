@@ -161,6 +161,9 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         { "beyond float", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39") + paramXml ("band1Q", "-1e999"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
         { "unknown ids and elements", makeBlock (stateXml (" futureFlag=\"1\"", paramXml ("band9Gain", "4") + "<Extra a=\"b\"><Inner/></Extra>" + paramXml ("band0Gain", "4"))),
           { { "band0Gain", 4.0f }, { "masterMakeup", 3.0f } } },
+        { "attribute given twice", makeBlock (stateXml (" presetName=\"First\" presetName=\"Second\"",
+                                                       "<PARAM id=\"band0CompAttack\" value=\"64\" value=\"-24\"/><PARAM id=\"band0Gain\" id=\"band1Gain\" value=\"5\"/>")),
+          { { "band0CompAttack", 64.0f }, { "band0Gain", 5.0f }, { "band1Gain", 0.0f } } },
         { "length field beyond the data", longerThanData, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
         { "text ends at the first NUL", textEndsAtNul, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
     };
@@ -183,6 +186,15 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
 
         EXPECT_FALSE (p.undoManager.canUndo());
         EXPECT_FALSE (p.undoManager.canRedo());
+
+        // What the next save holds is what was loaded, whatever the instance it goes to.
+        KestrelwaveAudioProcessor next;
+        setRaw (next, "masterMakeup", -8.0f);
+        setRaw (next, "band0CompAttack", 1.0f);
+        setRaw (next, "band1Gain", -7.0f);
+        ASSERT_TRUE (load (next, saveState (p)));
+        EXPECT_EQ (allRawValues (next), allRawValues (p));
+        EXPECT_EQ (next.getPresetName(), p.getPresetName());
     }
 }
 
