@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -64,6 +65,43 @@ juce::String extractBlockText (const void* data, int sizeInBytes)
     return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
 }
 
+// JUCE's XML reader loops for ever on a processing instruction ("<?...?>") inside an element that
+// is followed by text. Nothing that writes a state block puts one there, so such a text is
+// treated like one that is not XML. The root element starts at the first tag that is neither a
+// comment, a declaration ("<!") nor an instruction ("<?").
+bool hasProcessingInstructionInsideRoot (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    size_t position = 0;
+
+    for (;;)
+    {
+        position = bytes.find ('<', position);
+
+        if (position == std::string_view::npos)
+            return false;
+
+        if (bytes.compare (position, 4, "<!--") == 0)
+        {
+            const auto commentEnd = bytes.find ("-->", position + 4);
+
+            if (commentEnd == std::string_view::npos)
+                return false;
+
+            position = commentEnd + 3;
+            continue;
+        }
+
+        if (position + 1 < bytes.size() && (bytes[position + 1] == '?' || bytes[position + 1] == '!'))
+        {
+            ++position;
+            continue;
+        }
+
+        return bytes.find ("<?", position) != std::string_view::npos;
+    }
+}
+
 // XML allows an attribute name twice, and so does a tree built from it. The tree state reads the
 // first of them, but saving keeps only the last, which would change the state on the next save:
 // keep the first of each name, everywhere in the tree.
@@ -97,8 +135,9 @@ void keepFirstOfEachProperty (juce::ValueTree& tree)
         keepFirstOfEachProperty (child);
 }
 
-// A number as the tree state reads a PARAM value: NaN, infinities and values beyond the range of
-// float would pass every clamp of the parameter, so they count as no value at all.
+// A PARAM value read as the tree state reads it. NaN passes every clamp of a parameter and would
+// reach the audio path; it, the infinities and numbers beyond float's range (which no save
+// writes) count as no value at all, so the parameter keeps its current value.
 bool isUsableValue (const juce::var& value)
 {
     const auto asDouble = static_cast<double> (value);
@@ -131,7 +170,7 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
 {
     const auto text = extractBlockText (data, sizeInBytes);
 
-    if (text.isEmpty())
+    if (text.isEmpty() || hasProcessingInstructionInsideRoot (text))
         return false;
 
     const auto xml = juce::parseXML (text);

@@ -164,6 +164,9 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         { "attribute given twice", makeBlock (stateXml (" presetName=\"First\" presetName=\"Second\"",
                                                        "<PARAM id=\"band0CompAttack\" value=\"64\" value=\"-24\"/><PARAM id=\"band0Gain\" id=\"band1Gain\" value=\"5\"/>")),
           { { "band0CompAttack", 64.0f }, { "band0Gain", 5.0f }, { "band1Gain", 0.0f } } },
+        { "comment and instruction before the root", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a <b> --><?app x?> <KestrelwaveV5>"
+                                                              + paramXml ("band0Gain", "7") + "<!-- c --></KestrelwaveV5>"),
+          { { "band0Gain", 7.0f } } },
         { "length field beyond the data", longerThanData, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
         { "text ends at the first NUL", textEndsAtNul, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
     };
@@ -219,6 +222,8 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "other root", makeBlock ("<OtherPlugin>" + paramXml ("band0Gain", "6") + "</OtherPlugin>") },
         { "root differs in case", makeBlock ("<kestrelwaveV5>" + paramXml ("band0Gain", "6") + "</kestrelwaveV5>") },
         { "older state type", makeBlock ("<KestrelwaveV4>" + paramXml ("band0Gain", "6") + "</KestrelwaveV4>") },
+        { "processing instruction inside the root", makeBlock (stateXml ("", "<?pi x?>text" + paramXml ("band0Gain", "6"))) },
+        { "processing instruction inside an element", makeBlock (stateXml ("", "<Extra><?xml version=\"1.0\"?>a</Extra>" + paramXml ("band0Gain", "6"))) },
         { "not UTF-8", rawTextBlock (std::string ("<KestrelwaveV5 presetName=\"\xe9t\xe9\">") + "<PARAM id=\"band0Gain\" value=\"6\"/></KestrelwaveV5>") },
         { "UTF-8 sequence cut by the end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f") },
     };
