@@ -169,8 +169,9 @@ private:
         KestrelwaveAudioProcessor& owner;
     };
 
-    // Brings a block's tree into the form the live tree must have after the load: every parameter
-    // has a PARAM entry carrying a finite value.
+    // Brings a block's tree into the form the live tree must have after the load, so the next save
+    // reproduces it: every parameter has a PARAM entry carrying a finite value, and no property
+    // name appears twice on one element.
     void completeLoadedTree (juce::ValueTree& tree) const;
     void replaceStateTree (const juce::ValueTree& tree);
     void recordRootNoteChange (int oldRoot, int newRoot) noexcept;

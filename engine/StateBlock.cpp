@@ -26,6 +26,76 @@ const juce::Identifier valueProperty ("value");
 
 constexpr juce::uint32 blockMagic = 0x21324356; // "VC2!" read as a little-endian uint32
 
+// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing beyond U+10FFFF. JUCE's
+// own check lets some of these through, and its XML reader then splits them into broken names.
+bool isWellFormedUtf8 (const char* text, size_t length) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    size_t i = 0;
+
+    while (i < length)
+    {
+        const unsigned char lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        unsigned char secondLow = 0x80, secondHigh = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+        else if (lead == 0xe0)                  { extra = 2; secondLow = 0xa0; }
+        else if (lead == 0xed)                  { extra = 2; secondHigh = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
+        else if (lead == 0xf0)                  { extra = 3; secondLow = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
+        else if (lead == 0xf4)                  { extra = 3; secondHigh = 0x8f; }
+        else                                    return false;
+
+        if (length - i <= extra || bytes[i + 1] < secondLow || bytes[i + 1] > secondHigh)
+            return false;
+
+        for (size_t k = 2; k <= extra; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+bool isWellFormedText (const juce::String& text) noexcept
+{
+    return isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// Character references can still bring code points that UTF-8 cannot carry (surrogates, values
+// beyond U+10FFFF); a tree holding one would be saved as a block that no load accepts.
+bool holdsOnlyWellFormedText (const juce::ValueTree& tree)
+{
+    if (! isWellFormedText (tree.getType().toString()))
+        return false;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+
+        if (! isWellFormedText (name.toString()) || (value.isString() && ! isWellFormedText (value.toString())))
+            return false;
+    }
+
+    for (const auto& child : tree)
+        if (! holdsOnlyWellFormedText (child))
+            return false;
+
+    return true;
+}
+
 // The XML text of a block, or an empty string when the container is unusable. Only the bytes
 // that are really there are read, and the text stops at the first NUL.
 juce::String extractBlockText (const void* data, int sizeInBytes)
@@ -55,11 +125,11 @@ juce::String extractBlockText (const void* data, int sizeInBytes)
 
     // A NUL-terminated copy, checked before anything decodes it: on a truncated or malformed
     // UTF-8 sequence JUCE's readers step past the terminator and read beyond the buffer, so a
-    // text that is not UTF-8 is treated like one that is not XML.
+    // text that is not well-formed UTF-8 is treated like one that is not XML.
     juce::HeapBlock<char> copy (length + 1, true);
     std::memcpy (copy.get(), text, length);
 
-    if (! juce::CharPointer_UTF8::isValidString (copy.get(), static_cast<int> (length)))
+    if (! isWellFormedUtf8 (copy.get(), length))
         return {};
 
     return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
@@ -180,7 +250,7 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || tree.getType().toString() != juce::String (stateType))
+    if (! tree.isValid() || tree.getType().toString() != juce::String (stateType) || ! holdsOnlyWellFormedText (tree))
         return false;
 
     completeLoadedTree (tree);

@@ -164,6 +164,8 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         { "attribute given twice", makeBlock (stateXml (" presetName=\"First\" presetName=\"Second\"",
                                                        "<PARAM id=\"band0CompAttack\" value=\"64\" value=\"-24\"/><PARAM id=\"band0Gain\" id=\"band1Gain\" value=\"5\"/>")),
           { { "band0CompAttack", 64.0f }, { "band0Gain", 5.0f }, { "band1Gain", 0.0f } } },
+        { "text in other scripts", makeBlock (stateXml (juce::String::fromUTF8 (" presetName=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xf0\x9f\x8e\xb8 &#x263A;\""), paramXml ("band0Gain", "2"))),
+          { { "band0Gain", 2.0f } } },
         { "comment and instruction before the root", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a <b> --><?app x?> <KestrelwaveV5>"
                                                               + paramXml ("band0Gain", "7") + "<!-- c --></KestrelwaveV5>"),
           { { "band0Gain", 7.0f } } },
@@ -225,6 +227,10 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "processing instruction inside the root", makeBlock (stateXml ("", "<?pi x?>text" + paramXml ("band0Gain", "6"))) },
         { "processing instruction inside an element", makeBlock (stateXml ("", "<Extra><?xml version=\"1.0\"?>a</Extra>" + paramXml ("band0Gain", "6"))) },
         { "not UTF-8", rawTextBlock (std::string ("<KestrelwaveV5 presetName=\"\xe9t\xe9\">") + "<PARAM id=\"band0Gain\" value=\"6\"/></KestrelwaveV5>") },
+        { "overlong UTF-8", rawTextBlock ("<KestrelwaveV5><PAR\xc1\xb2\xdf\x96" "d=\"x\"/>" + paramXml ("band0Gain", "6").toStdString() + "</KestrelwaveV5>") },
+        { "UTF-16 surrogate in UTF-8", rawTextBlock ("<KestrelwaveV5 presetName=\"\xed\xa0\x80\">" + paramXml ("band0Gain", "6").toStdString() + "</KestrelwaveV5>") },
+        { "reference to a surrogate", makeBlock (stateXml (" presetName=\"&#xD800;\"", paramXml ("band0Gain", "6"))) },
+        { "reference beyond Unicode", makeBlock (stateXml ("", "<Extra a=\"&#1114112;\"/>" + paramXml ("band0Gain", "6"))) },
         { "UTF-8 sequence cut by the end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f") },
     };
 
