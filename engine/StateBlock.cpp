@@ -3,8 +3,10 @@
 #include "engine/RootNote.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -172,6 +174,35 @@ bool hasProcessingInstructionInsideRoot (const juce::String& text)
     }
 }
 
+// JUCE's XML reader steps past the end of its text on a numeric character reference that does not
+// end in ';', and overflows an int on long ones. Every "&#" must start a reference of at most 7
+// decimal or 6 hexadecimal digits (enough for any code point) closed by ';'.
+bool hasOnlyWellFormedCharacterReferences (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto isDecimal = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+
+    for (auto position = bytes.find ("&#"); position != std::string_view::npos; position = bytes.find ("&#", position + 2))
+    {
+        auto digits = position + 2;
+        const bool hex = digits < bytes.size() && (bytes[digits] == 'x' || bytes[digits] == 'X');
+        const size_t maximumDigits = hex ? 6 : 7;
+
+        if (hex)
+            ++digits;
+
+        size_t count = 0;
+        while (digits + count < bytes.size() && (hex ? isHex (bytes[digits + count]) : isDecimal (bytes[digits + count])))
+            ++count;
+
+        if (count == 0 || count > maximumDigits || digits + count >= bytes.size() || bytes[digits + count] != ';')
+            return false;
+    }
+
+    return true;
+}
+
 // XML allows an attribute name twice, and so does a tree built from it. The tree state reads the
 // first of them, but saving keeps only the last, which would change the state on the next save:
 // keep the first of each name, everywhere in the tree.
@@ -205,13 +236,46 @@ void keepFirstOfEachProperty (juce::ValueTree& tree)
         keepFirstOfEachProperty (child);
 }
 
-// A PARAM value read as the tree state reads it. NaN passes every clamp of a parameter and would
-// reach the audio path; it, the infinities and numbers beyond float's range (which no save
-// writes) count as no value at all, so the parameter keeps its current value.
-bool isUsableValue (const juce::var& value)
+// A PARAM value as a number. The text is read like JUCE reads a number (leading blanks, a sign,
+// then as much as forms a number; 0 when nothing does), but without JUCE's reader, whose exponent
+// overflows an int on texts like "1e9999999999".
+double parameterValueFromVar (const juce::var& value)
 {
-    const auto asDouble = static_cast<double> (value);
-    return std::isfinite (asDouble) && std::isfinite (static_cast<float> (asDouble));
+    if (! value.isString())
+        return static_cast<double> (value);
+
+    const auto text = value.toString();
+    std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    while (! bytes.empty() && juce::CharacterFunctions::isWhitespace (bytes.front()))
+        bytes.remove_prefix (1);
+
+    bool negative = false;
+    if (! bytes.empty() && (bytes.front() == '+' || bytes.front() == '-'))
+    {
+        negative = bytes.front() == '-';
+        bytes.remove_prefix (1);
+    }
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (bytes.data(), bytes.data() + bytes.size(), number);
+    juce::ignoreUnused (end);
+
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<double>::infinity();
+
+    if (error != std::errc())
+        return 0.0;
+
+    return negative ? -number : number;
+}
+
+// NaN passes every clamp of a parameter and would reach the audio path; it, the infinities and
+// numbers beyond float's range (which no save writes) count as no value at all, so the parameter
+// keeps its current value.
+bool isUsableValue (double value)
+{
+    return std::isfinite (value) && std::isfinite (static_cast<float> (value));
 }
 } // namespace
 
@@ -240,7 +304,7 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
 {
     const auto text = extractBlockText (data, sizeInBytes);
 
-    if (text.isEmpty() || hasProcessingInstructionInsideRoot (text))
+    if (text.isEmpty() || hasProcessingInstructionInsideRoot (text) || ! hasOnlyWellFormedCharacterReferences (text))
         return false;
 
     const auto xml = juce::parseXML (text);
@@ -312,11 +376,12 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
             // An entry without a value stands for the default; written out, so a later save keeps it.
             const auto* parameter = found->second;
             child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            continue;
         }
-        else if (! isUsableValue (child.getProperty (valueProperty)))
-        {
-            child.setProperty (valueProperty, currentValue (id), nullptr);
-        }
+
+        // From here on the entry holds a number, so nothing else reads its text.
+        const auto number = parameterValueFromVar (child.getProperty (valueProperty));
+        child.setProperty (valueProperty, isUsableValue (number) ? number : static_cast<double> (currentValue (id)), nullptr);
     }
 
     // A parameter the block does not name keeps its value, and its new entry carries that value.

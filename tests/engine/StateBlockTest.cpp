@@ -158,6 +158,11 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         { "choice between indices", makeBlock (stateXml ("", paramXml ("band3Mode", "1.4"))), { { "band3Mode", 1.0f } } },
         { "nan", makeBlock (stateXml ("", paramXml ("masterMakeup", "nan") + paramXml ("band0Gain", "5"))), { { "masterMakeup", 3.0f }, { "band0Gain", 5.0f } } },
         { "inf and -inf", makeBlock (stateXml ("", paramXml ("masterMakeup", "inf") + paramXml ("band1Q", "-inf"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
+        { "numbers as JUCE reads them", makeBlock (stateXml ("", paramXml ("masterMakeup", "  +2.5dB") + paramXml ("band1Q", ".5") + paramXml ("band0Gain", "abc")
+                                                                  + paramXml ("band1Gain", "-1.5e1") + paramXml ("band2Gain", "&#x35;"))),
+          { { "masterMakeup", 2.5f }, { "band1Q", 0.5f }, { "band0Gain", 0.0f }, { "band1Gain", -15.0f }, { "band2Gain", 5.0f } } },
+        { "exponent beyond int", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39809265100") + paramXml ("band1Q", "1e-99999999999") + paramXml ("band0Gain", "-7e0000000000001"))),
+          { { "masterMakeup", 3.0f }, { "band1Q", 2.0f }, { "band0Gain", -24.0f } } },
         { "beyond float", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39") + paramXml ("band1Q", "-1e999"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
         { "unknown ids and elements", makeBlock (stateXml (" futureFlag=\"1\"", paramXml ("band9Gain", "4") + "<Extra a=\"b\"><Inner/></Extra>" + paramXml ("band0Gain", "4"))),
           { { "band0Gain", 4.0f }, { "masterMakeup", 3.0f } } },
@@ -231,6 +236,9 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "UTF-16 surrogate in UTF-8", rawTextBlock ("<KestrelwaveV5 presetName=\"\xed\xa0\x80\">" + paramXml ("band0Gain", "6").toStdString() + "</KestrelwaveV5>") },
         { "reference to a surrogate", makeBlock (stateXml (" presetName=\"&#xD800;\"", paramXml ("band0Gain", "6"))) },
         { "reference beyond Unicode", makeBlock (stateXml ("", "<Extra a=\"&#1114112;\"/>" + paramXml ("band0Gain", "6"))) },
+        { "hexadecimal reference without ';'", makeBlock (stateXml (" presetName=\"a&#x\"", paramXml ("band0Gain", "6"))) },
+        { "reference at the very end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/>&#x") },
+        { "reference too long for a code point", makeBlock (stateXml (" presetName=\"&#99999999999;\"", paramXml ("band0Gain", "6"))) },
         { "UTF-8 sequence cut by the end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f") },
     };
 
