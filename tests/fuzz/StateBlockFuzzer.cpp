@@ -7,12 +7,14 @@
 // value: nothing of a loaded state may be lost on the next save.
 #include "engine/KestrelwaveAudioProcessor.h"
 
+#include <algorithm>
 #include <climits>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -90,8 +92,10 @@ void checkLoad (const void* data, size_t size)
 
     const auto reloaded = rawValues (checker);
 
+    // Going through a parameter's normalised form may move a value by a few units in the last
+    // place (the skewed frequency ranges); anything more is a value lost on the way.
     for (size_t i = 0; i < loaded.size(); ++i)
-        if (reloaded[i] != loaded[i])
+        if (std::abs (reloaded[i] - loaded[i]) > 8.0f * std::numeric_limits<float>::epsilon() * std::max (1.0f, std::abs (loaded[i])))
             fail ("a value changed through save and load", i);
 }
 } // namespace
