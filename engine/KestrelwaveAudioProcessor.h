@@ -58,6 +58,34 @@ public:
     //==============================================================================
     // State block, preset name and root-note operations.
 
+    // The one state-load path: the host's setStateInformation, preset loads and their undo and
+    // redo all come through here. Returns whether the block was accepted; a rejected block
+    // changes nothing. Inside the undo manager's own undo or redo the history is kept, so the
+    // action that is running survives its own load.
+    bool loadStateBlock (const void* data, int sizeInBytes);
+
+    // The current preset name ("Default" when none is set) and its setter (no undo step).
+    juce::String getPresetName() const;
+    void setPresetName (const juce::String& name);
+
+    // Puts every band on the root note's pitch in its own octave. Message thread.
+    void snapBandsToRoot();
+
+    // Sets a band's FreqHz (snapped, normalised, host notified); nothing when it is missing.
+    void setBandFrequency (int band, double hz);
+
+    // Carries out a root-note change that is still waiting for the message thread: transposes the
+    // bands as one "Root Note Change" step. Called by the processor's own timer and by anything
+    // that must see the bands already moved (the Anti-Key manager). Message thread only.
+    void applyPendingRootMove();
+
+    // True while a root-note change waits for the message thread.
+    bool hasPendingRootMove() const noexcept { return pendingRootMove.load() >= 0; }
+
+    // Records every parameter change not yet written into the state tree as steps of the open undo
+    // transaction, so that a transaction named before a group of writes really holds them.
+    void commitParameterChanges();
+
     //==============================================================================
     // Audio path: read-outs and helpers used by the views.
 
@@ -121,6 +149,40 @@ private:
 
     //==============================================================================
     // State block and root-note internals.
+
+    // Runs applyPendingRootMove on the message thread: posted at once when the change came from
+    // the message thread, otherwise picked up by polling, because the audio thread (host
+    // automation) must neither lock nor allocate, which posting a message would do.
+    class RootMoveScheduler final : private juce::Timer, private juce::AsyncUpdater
+    {
+    public:
+        explicit RootMoveScheduler (KestrelwaveAudioProcessor& ownerToUse) : owner (ownerToUse) { startTimer (pollIntervalMs); }
+        ~RootMoveScheduler() override { stopTimer(); cancelPendingUpdate(); }
+
+        void postFromMessageThread() { triggerAsyncUpdate(); }
+
+    private:
+        static constexpr int pollIntervalMs = 50;
+        void timerCallback() override { owner.applyPendingRootMove(); }
+        void handleAsyncUpdate() override { owner.applyPendingRootMove(); }
+
+        KestrelwaveAudioProcessor& owner;
+    };
+
+    // Brings a block's tree into the form the live tree must have after the load, so the next save
+    // reproduces it: every parameter has a PARAM entry carrying a finite value, and no property
+    // name appears twice on one element.
+    void completeLoadedTree (juce::ValueTree& tree) const;
+    void replaceStateTree (const juce::ValueTree& tree);
+    void recordRootNoteChange (int oldRoot, int newRoot) noexcept;
+
+    // A root-note move waiting for the message thread: -1 when none, else from * 16 + to.
+    std::atomic<int> pendingRootMove { -1 };
+
+    // Serialises state copies with state replacements that the tree state's own lock does not cover.
+    juce::CriticalSection stateLock;
+
+    RootMoveScheduler rootMoveScheduler { *this };
 
     //==============================================================================
     // Audio path internals: band settings, block processing, modules, meters and analyser.

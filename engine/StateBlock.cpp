@@ -1,12 +1,295 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
+#include "engine/RootNote.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
 namespace kestrelwave
 {
+namespace
+{
+constexpr const char* presetNameProperty = "presetName";
+constexpr const char* pluginVersionProperty = "pluginVersion";
+constexpr const char* stateVersionProperty = "stateVersion";
+constexpr const char* pluginVersionText = "6.0.8.1";
+constexpr int stateVersionNumber = 4;
+
+const juce::Identifier paramType ("PARAM");
+const juce::Identifier idProperty ("id");
+const juce::Identifier valueProperty ("value");
+
+constexpr juce::uint32 blockMagic = 0x21324356; // "VC2!" read as a little-endian uint32
+
+// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing beyond U+10FFFF. JUCE's
+// own check lets some of these through, and its XML reader then splits them into broken names.
+bool isWellFormedUtf8 (const char* text, size_t length) noexcept
+{
+    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
+    size_t i = 0;
+
+    while (i < length)
+    {
+        const unsigned char lead = bytes[i];
+
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+
+        size_t extra = 0;
+        unsigned char secondLow = 0x80, secondHigh = 0xbf;
+
+        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
+        else if (lead == 0xe0)                  { extra = 2; secondLow = 0xa0; }
+        else if (lead == 0xed)                  { extra = 2; secondHigh = 0x9f; }
+        else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
+        else if (lead == 0xf0)                  { extra = 3; secondLow = 0x90; }
+        else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
+        else if (lead == 0xf4)                  { extra = 3; secondHigh = 0x8f; }
+        else                                    return false;
+
+        if (length - i <= extra || bytes[i + 1] < secondLow || bytes[i + 1] > secondHigh)
+            return false;
+
+        for (size_t k = 2; k <= extra; ++k)
+            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
+                return false;
+
+        i += extra + 1;
+    }
+
+    return true;
+}
+
+bool isWellFormedText (const juce::String& text) noexcept
+{
+    return isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+}
+
+// Character references can still bring code points that UTF-8 cannot carry (surrogates, values
+// beyond U+10FFFF); a tree holding one would be saved as a block that no load accepts.
+bool holdsOnlyWellFormedText (const juce::ValueTree& tree)
+{
+    if (! isWellFormedText (tree.getType().toString()))
+        return false;
+
+    for (int i = 0; i < tree.getNumProperties(); ++i)
+    {
+        const auto name = tree.getPropertyName (i);
+        const auto& value = tree.getProperty (name);
+
+        if (! isWellFormedText (name.toString()) || (value.isString() && ! isWellFormedText (value.toString())))
+            return false;
+    }
+
+    for (const auto& child : tree)
+        if (! holdsOnlyWellFormedText (child))
+            return false;
+
+    return true;
+}
+
+// The XML text of a block, or an empty string when the container is unusable. Only the bytes
+// that are really there are read, and the text stops at the first NUL.
+juce::String extractBlockText (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != blockMagic)
+        return {};
+
+    const auto declaredLength = static_cast<juce::int32> (juce::ByteOrder::littleEndianInt (bytes + 4));
+
+    if (declaredLength <= 0)
+        return {};
+
+    const auto available = static_cast<size_t> (juce::jmin (sizeInBytes - 8, static_cast<int> (declaredLength)));
+    const auto* text = bytes + 8;
+
+    size_t length = available;
+    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, available)))
+        length = static_cast<size_t> (nul - text);
+
+    if (length == 0)
+        return {};
+
+    // A NUL-terminated copy, checked before anything decodes it: on a truncated or malformed
+    // UTF-8 sequence JUCE's readers step past the terminator and read beyond the buffer, so a
+    // text that is not well-formed UTF-8 is treated like one that is not XML.
+    juce::HeapBlock<char> copy (length + 1, true);
+    std::memcpy (copy.get(), text, length);
+
+    if (! isWellFormedUtf8 (copy.get(), length))
+        return {};
+
+    return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
+}
+
+// JUCE's XML reader loops for ever on a processing instruction ("<?...?>") inside an element that
+// is followed by text. Nothing that writes a state block puts one there, so such a text is
+// treated like one that is not XML. The root element starts at the first tag that is neither a
+// comment, a declaration ("<!") nor an instruction ("<?").
+bool hasProcessingInstructionInsideRoot (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    size_t position = 0;
+
+    for (;;)
+    {
+        position = bytes.find ('<', position);
+
+        if (position == std::string_view::npos)
+            return false;
+
+        if (bytes.compare (position, 4, "<!--") == 0)
+        {
+            const auto commentEnd = bytes.find ("-->", position + 4);
+
+            if (commentEnd == std::string_view::npos)
+                return false;
+
+            position = commentEnd + 3;
+            continue;
+        }
+
+        if (position + 1 < bytes.size() && (bytes[position + 1] == '?' || bytes[position + 1] == '!'))
+        {
+            ++position;
+            continue;
+        }
+
+        return bytes.find ("<?", position) != std::string_view::npos;
+    }
+}
+
+// JUCE's XML reader steps past the end of its text on a numeric character reference that does not
+// end in ';', and overflows an int on long ones. Every "&#" must start a reference of at most 7
+// decimal or 6 hexadecimal digits (enough for any code point) closed by ';'.
+bool hasOnlyWellFormedCharacterReferences (const juce::String& text)
+{
+    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const auto isDecimal = [] (char c) { return c >= '0' && c <= '9'; };
+    const auto isHex = [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
+
+    for (auto position = bytes.find ("&#"); position != std::string_view::npos; position = bytes.find ("&#", position + 2))
+    {
+        auto digits = position + 2;
+        const bool hex = digits < bytes.size() && (bytes[digits] == 'x' || bytes[digits] == 'X');
+        const size_t maximumDigits = hex ? 6 : 7;
+
+        if (hex)
+            ++digits;
+
+        size_t count = 0;
+        while (digits + count < bytes.size() && (hex ? isHex (bytes[digits + count]) : isDecimal (bytes[digits + count])))
+            ++count;
+
+        if (count == 0 || count > maximumDigits || digits + count >= bytes.size() || bytes[digits + count] != ';')
+            return false;
+    }
+
+    return true;
+}
+
+// XML allows an attribute name twice, and so does a tree built from it. The tree state reads the
+// first of them, but saving keeps only the last, which would change the state on the next save:
+// keep the first of each name, everywhere in the tree.
+void keepFirstOfEachProperty (juce::ValueTree& tree)
+{
+    const int count = tree.getNumProperties();
+
+    if (count > 1)
+    {
+        std::vector<std::pair<juce::Identifier, juce::var>> firsts;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const auto name = tree.getPropertyName (i);
+            const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& kept) { return kept.first == name; });
+
+            if (! seen)
+                firsts.emplace_back (name, tree.getProperty (name));
+        }
+
+        if (static_cast<int> (firsts.size()) != count)
+        {
+            tree.removeAllProperties (nullptr);
+
+            for (const auto& [name, value] : firsts)
+                tree.setProperty (name, value, nullptr);
+        }
+    }
+
+    for (auto child : tree)
+        keepFirstOfEachProperty (child);
+}
+
+// A PARAM value as a number. The text is read like JUCE reads a number (leading blanks, a sign,
+// then as much as forms a number; 0 when nothing does), but without JUCE's reader, whose exponent
+// overflows an int on texts like "1e9999999999".
+double parameterValueFromVar (const juce::var& value)
+{
+    if (! value.isString())
+        return static_cast<double> (value);
+
+    const auto text = value.toString();
+    std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+
+    while (! bytes.empty() && juce::CharacterFunctions::isWhitespace (bytes.front()))
+        bytes.remove_prefix (1);
+
+    bool negative = false;
+    if (! bytes.empty() && (bytes.front() == '+' || bytes.front() == '-'))
+    {
+        negative = bytes.front() == '-';
+        bytes.remove_prefix (1);
+    }
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (bytes.data(), bytes.data() + bytes.size(), number);
+    juce::ignoreUnused (end);
+
+    if (error == std::errc::result_out_of_range)
+        return std::numeric_limits<double>::infinity();
+
+    if (error != std::errc())
+        return 0.0;
+
+    return negative ? -number : number;
+}
+
+// NaN passes every clamp of a parameter and would reach the audio path; it, the infinities and
+// numbers beyond float's range (which no save writes) count as no value at all, so the parameter
+// keeps its current value.
+bool isUsableValue (double value)
+{
+    return std::isfinite (value) && std::isfinite (static_cast<float> (value));
+}
+} // namespace
+
+//==============================================================================
 void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    auto copy = apvts.copyState();
-    copy.setProperty ("pluginVersion", "6.0.8.1", nullptr);
-    copy.setProperty ("stateVersion", 4, nullptr);
+    juce::ValueTree copy;
+    {
+        const juce::ScopedLock lock (stateLock);
+        copy = apvts.copyState();
+    }
+
+    copy.setProperty (pluginVersionProperty, pluginVersionText, nullptr);
+    copy.setProperty (stateVersionProperty, stateVersionNumber, nullptr);
 
     if (auto xml = copy.createXml())
         copyXmlToBinary (*xml, destData);
@@ -14,20 +297,135 @@ void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 
 void KestrelwaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    auto xml = getXmlFromBinary (data, sizeInBytes);
+    loadStateBlock (data, sizeInBytes);
+}
 
-    if (xml == nullptr || ! xml->hasTagName (stateType))
-        return;
+bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
+    const auto text = extractBlockText (data, sizeInBytes);
+
+    if (text.isEmpty() || hasProcessingInstructionInsideRoot (text) || ! hasOnlyWellFormedCharacterReferences (text))
+        return false;
+
+    const auto xml = juce::parseXML (text);
+
+    if (xml == nullptr)
+        return false;
+
+    auto tree = juce::ValueTree::fromXml (*xml);
+
+    if (! tree.isValid() || tree.getType().toString() != juce::String (stateType) || ! holdsOnlyWellFormedText (tree))
+        return false;
+
+    completeLoadedTree (tree);
+
+    // The loaded state brings its own band frequencies: a move still waiting for the message
+    // thread belongs to the state being replaced.
+    pendingRootMove.store (-1);
 
     isLoadingState.store (true);
-    apvts.replaceState (juce::ValueTree::fromXml (*xml));
+    replaceStateTree (tree);
     isLoadingState.store (false);
 
     if (rootNoteParam != nullptr)
-        lastRootNote.store (juce::jlimit (0, 11, static_cast<int> (rootNoteParam->load())));
+        lastRootNote.store (rootNoteFromValue (rootNoteParam->load()));
+
+    return true;
 }
 
-void KestrelwaveAudioProcessor::parameterChanged (const juce::String&, float)
+void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
 {
+    std::vector<const juce::RangedAudioParameter*> hostOrder;
+    std::unordered_map<juce::String, const juce::RangedAudioParameter*> byId;
+
+    for (const auto* parameter : getParameters())
+    {
+        if (const auto* ranged = dynamic_cast<const juce::RangedAudioParameter*> (parameter))
+        {
+            hostOrder.push_back (ranged);
+            byId.emplace (ranged->paramID, ranged);
+        }
+    }
+
+    const auto currentValue = [this] (const juce::String& id) -> float
+    {
+        if (const auto* raw = apvts.getRawParameterValue (id))
+            return raw->load();
+        return 0.0f;
+    };
+
+    keepFirstOfEachProperty (tree);
+
+    std::unordered_set<juce::String> named;
+
+    for (auto child : tree)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        const auto id = child.getProperty (idProperty).toString();
+        const auto found = byId.find (id);
+
+        if (found == byId.end())
+            continue; // an element of some other version: kept as it is and saved again
+
+        named.insert (id);
+
+        if (! child.hasProperty (valueProperty))
+        {
+            // An entry without a value stands for the default; written out, so a later save keeps it.
+            const auto* parameter = found->second;
+            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
+            continue;
+        }
+
+        // From here on the entry holds a number, so nothing else reads its text.
+        const auto number = parameterValueFromVar (child.getProperty (valueProperty));
+        child.setProperty (valueProperty, isUsableValue (number) ? number : static_cast<double> (currentValue (id)), nullptr);
+    }
+
+    // A parameter the block does not name keeps its value, and its new entry carries that value.
+    for (const auto* parameter : hostOrder)
+    {
+        if (named.count (parameter->paramID) != 0)
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, parameter->paramID, nullptr);
+        child.setProperty (valueProperty, currentValue (parameter->paramID), nullptr);
+        tree.appendChild (child, nullptr);
+    }
+}
+
+void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
+{
+    const juce::ScopedLock lock (stateLock);
+
+    // replaceState clears the undo history. Inside the undo manager's own undo or redo that would
+    // delete the very action that is loading this state while it still runs, and leave the
+    // manager's position behind its emptied list, so there the history is kept as it is.
+    if (undoManager.isPerformingUndoRedo())
+        apvts.state = tree;
+    else
+        apvts.replaceState (tree);
+}
+
+//==============================================================================
+juce::String KestrelwaveAudioProcessor::getPresetName() const
+{
+    if (apvts.state.hasProperty (presetNameProperty))
+        return apvts.state.getProperty (presetNameProperty).toString();
+
+    return "Default";
+}
+
+void KestrelwaveAudioProcessor::setPresetName (const juce::String& name)
+{
+    apvts.state.setProperty (presetNameProperty, name, nullptr);
+}
+
+void KestrelwaveAudioProcessor::commitParameterChanges()
+{
+    juce::ignoreUnused (apvts.copyState());
 }
 } // namespace kestrelwave

@@ -1,0 +1,53 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+
+namespace kestrelwave
+{
+class KestrelwaveAudioProcessor;
+
+// Clash intervals above the root (major and natural minor) and the fixed octave of each band.
+inline constexpr std::array<int, 5> antiKeyMajorIntervals { 6, 1, 3, 8, 10 };
+inline constexpr std::array<int, 5> antiKeyMinorIntervals { 6, 1, 4, 9, 11 };
+inline constexpr std::array<int, 5> antiKeyOctaves { 2, 4, 6, 7, 8 };
+
+// The clash frequency of a band for a root and scale; 1000 Hz for a band outside 0..4.
+double antiKeyBandFrequency (int band, int root, bool minor) noexcept;
+
+// Moves the bands onto the pitch classes that clash with the root's scale while "antiKeyEnabled"
+// is on, and puts them back when it goes off. Owned by the editor: without an editor the Anti-Key
+// switches move nothing.
+class AntiKeyManager final : public juce::AudioProcessorValueTreeState::Listener,
+                             public juce::AsyncUpdater
+{
+public:
+    explicit AntiKeyManager (KestrelwaveAudioProcessor& processorToUse);
+    ~AntiKeyManager() override;
+
+    void parameterChanged (const juce::String& parameterID, float newValue) override;
+    void handleAsyncUpdate() override;
+
+    void setEnabled (bool shouldBeEnabled);
+    void setMinorMode (bool shouldBeMinor);
+
+    bool isEnabled() const;
+    bool isMinorMode() const;
+    int getRootNote() const;
+
+    bool isActive() const noexcept { return active; }
+
+private:
+    void setSwitch (const char* parameterID, bool on);
+    float readRaw (const char* parameterID, float fallback) const;
+
+    KestrelwaveAudioProcessor& processor;
+    bool active = false;
+    juce::int32 savedRoot = -1;
+    std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them
+    bool busy = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AntiKeyManager)
+};
+} // namespace kestrelwave

@@ -1,0 +1,155 @@
+#include "StateTestHelpers.h"
+
+#include "engine/AntiKeyManager.h"
+#include "engine/RootNote.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace statetest;
+using kestrelwave::AntiKeyManager;
+using kestrelwave::antiKeyBandFrequency;
+using kestrelwave::bandParameterId;
+using kestrelwave::noteToFrequency;
+
+namespace
+{
+using Bands = std::array<double, 5>;
+
+void expectBandsNear (const KestrelwaveAudioProcessor& p, const Bands& expected)
+{
+    for (int band = 0; band < 5; ++band)
+        EXPECT_NEAR (bandFreq (p, band), expected[static_cast<size_t> (band)], 2.0e-2) << "band " << band;
+}
+
+Bands clashBands (int root, bool minor)
+{
+    Bands bands {};
+    for (int band = 0; band < 5; ++band)
+        bands[static_cast<size_t> (band)] = antiKeyBandFrequency (band, root, minor);
+    return bands;
+}
+
+std::array<float, 5> normalisedBands (KestrelwaveAudioProcessor& p)
+{
+    std::array<float, 5> values {};
+    for (int band = 0; band < 5; ++band)
+        values[static_cast<size_t> (band)] = p.apvts.getParameter (bandParameterId (band, "FreqHz"))->getValue();
+    return values;
+}
+} // namespace
+
+TEST (AntiKey, ClashFrequencies)
+{
+    expectBandsNear (KestrelwaveAudioProcessor(), { 32.70, 65.41, 130.81, 261.63, 523.25 });
+
+    const Bands majorC { 92.50, 277.18, 1244.51, 3322.44, 7458.62 };
+    const Bands minorC { 92.50, 277.18, 1318.51, 3520.00, 7902.13 };
+    for (size_t band = 0; band < 5; ++band)
+    {
+        EXPECT_NEAR (antiKeyBandFrequency (static_cast<int> (band), 0, false), majorC[band], 1.0e-2);
+        EXPECT_NEAR (antiKeyBandFrequency (static_cast<int> (band), 0, true), minorC[band], 1.0e-2);
+    }
+
+    // The octave belongs to the band, not to the root: A's tritone D# sits below C's F#.
+    EXPECT_NEAR (antiKeyBandFrequency (0, 9, false), 77.78, 1.0e-2);
+    // G minor: band 2 is a major third up (B, octave 6), band 4 a major seventh up (F#, octave 8).
+    EXPECT_NEAR (antiKeyBandFrequency (2, 7, true), noteToFrequency (11, 6), 1.0e-9);
+    EXPECT_NEAR (antiKeyBandFrequency (4, 7, true), noteToFrequency (6, 8), 1.0e-9);
+    EXPECT_DOUBLE_EQ (antiKeyBandFrequency (5, 0, false), 1000.0);
+    EXPECT_DOUBLE_EQ (antiKeyBandFrequency (-1, 0, true), 1000.0);
+}
+
+TEST (AntiKey, EnableMinorAndExactRestore)
+{
+    KestrelwaveAudioProcessor p;
+    setRaw (p, "band1FreqHz", 71.3f);
+    setRaw (p, "band3FreqHz", 2345.6f);
+    const auto saved = normalisedBands (p);
+
+    AntiKeyManager manager (p);
+    EXPECT_FALSE (manager.isActive());
+
+    manager.setEnabled (true);
+    EXPECT_TRUE (manager.isEnabled());
+    EXPECT_TRUE (manager.isActive());
+    expectBandsNear (p, clashBands (0, false));
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: apply intervals");
+
+    manager.setMinorMode (true);
+    EXPECT_TRUE (manager.isMinorMode());
+    expectBandsNear (p, { 92.50, 277.18, 1318.51, 3520.00, 7902.13 });
+
+    // Its own parameter changes trigger a later, identical application.
+    pumpMessages();
+    expectBandsNear (p, clashBands (0, true));
+
+    manager.setEnabled (false);
+    EXPECT_FALSE (manager.isActive());
+    EXPECT_EQ (normalisedBands (p), saved);
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: restore");
+    pumpMessages();
+    EXPECT_EQ (normalisedBands (p), saved);
+}
+
+TEST (AntiKey, RootChangeWhileActiveFollowsTheNewRootAndRestoreSnaps)
+{
+    KestrelwaveAudioProcessor p;
+    AntiKeyManager manager (p);
+    manager.setEnabled (true);
+    pumpMessages();
+
+    // The processor's own move runs first; the placement for A then overwrites it.
+    setRaw (p, "rootNote", 9.0f);
+    pumpMessages();
+    EXPECT_EQ (manager.getRootNote(), 9);
+    expectBandsNear (p, clashBands (9, false));
+
+    // The same from a host's automation thread.
+    std::thread automation ([&p] { setRaw (p, "rootNote", 4.0f); });
+    automation.join();
+    pumpMessages (300);
+    expectBandsNear (p, clashBands (4, false));
+
+    manager.setEnabled (false);
+    expectBandsNear (p, { noteToFrequency (4, 1), noteToFrequency (4, 2), noteToFrequency (4, 3), noteToFrequency (4, 4), noteToFrequency (4, 5) });
+}
+
+TEST (AntiKey, NewManagerSavesTheBandsAsTheyAreWhenItFirstActs)
+{
+    KestrelwaveAudioProcessor p;
+    setRaw (p, "antiKeyEnabled", 1.0f);
+    setRaw (p, "rootNote", 2.0f);
+    pumpMessages();
+    p.snapBandsToRoot();
+    const auto atOpen = normalisedBands (p);
+
+    AntiKeyManager manager (p);
+    EXPECT_FALSE (manager.isActive());
+    EXPECT_EQ (normalisedBands (p), atOpen);
+
+    manager.handleAsyncUpdate();
+    expectBandsNear (p, clashBands (2, false));
+
+    manager.setEnabled (false);
+    EXPECT_EQ (normalisedBands (p), atOpen);
+}
+
+TEST (AntiKey, WithoutAManagerTheSwitchesMoveNothing)
+{
+    KestrelwaveAudioProcessor p;
+    const auto before = normalisedBands (p);
+    setRaw (p, "antiKeyEnabled", 1.0f);
+    setRaw (p, "antiKeyMinorMode", 1.0f);
+    pumpMessages();
+    EXPECT_EQ (normalisedBands (p), before);
+
+    {
+        AntiKeyManager manager (p);
+        setRaw (p, "antiKeyMinorMode", 0.0f);
+    } // destroyed with its update still pending
+
+    pumpMessages();
+    EXPECT_EQ (normalisedBands (p), before);
+}

@@ -1,0 +1,346 @@
+#include "StateTestHelpers.h"
+
+#include "engine/RootNote.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+using namespace statetest;
+using kestrelwave::bandParameterId;
+
+namespace
+{
+// Gives the processor an undoable step, so tests can see whether a load cleared the history.
+void makeUndoableEdit (KestrelwaveAudioProcessor& p)
+{
+    p.undoManager.beginNewTransaction ("Edit");
+    setRaw (p, "band2Gain", -3.0f);
+    p.commitParameterChanges();
+    p.undoManager.beginNewTransaction();
+    ASSERT_TRUE (p.undoManager.canUndo());
+}
+
+juce::String stateXml (const juce::String& attributes, const juce::String& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KestrelwaveV5" + attributes + ">" + children + "</KestrelwaveV5>";
+}
+
+juce::String paramXml (const juce::String& id, const juce::String& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+
+// A container around bytes that need not be UTF-8, without the terminating NUL.
+juce::MemoryBlock rawTextBlock (const std::string& bytes)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (bytes.size()));
+    out.write (bytes.data(), bytes.size());
+    return out.getMemoryBlock();
+}
+
+juce::String blockText (const juce::MemoryBlock& block)
+{
+    return juce::String::fromUTF8 (static_cast<const char*> (block.getData()) + 8, static_cast<int> (block.getSize()) - 9);
+}
+} // namespace
+
+TEST (StateBlock, ContainerBytesAndVersionStamps)
+{
+    KestrelwaveAudioProcessor p;
+    const auto block = saveState (p);
+    const auto* bytes = static_cast<const juce::uint8*> (block.getData());
+
+    ASSERT_GT (block.getSize(), 9u);
+    EXPECT_EQ (bytes[0], 0x56);
+    EXPECT_EQ (bytes[1], 0x43);
+    EXPECT_EQ (bytes[2], 0x32);
+    EXPECT_EQ (bytes[3], 0x21);
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), static_cast<juce::uint32> (block.getSize() - 9));
+    EXPECT_EQ (bytes[block.getSize() - 1], 0);
+
+    const auto text = blockText (block);
+    EXPECT_TRUE (text.startsWith ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KestrelwaveV5 ")) << text.substring (0, 80);
+    EXPECT_FALSE (text.containsChar ('\n'));
+    EXPECT_FALSE (text.containsChar ('\r'));
+
+    const auto xml = juce::parseXML (text);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("pluginVersion"), "6.0.8.1");
+    EXPECT_EQ (xml->getStringAttribute ("stateVersion"), "4");
+    EXPECT_FALSE (xml->hasAttribute ("presetName"));
+
+    // PARAM children in host order, each with its value.
+    int index = 0;
+    for (auto* child : xml->getChildIterator())
+    {
+        ASSERT_LT (index, p.getParameters().size());
+        const auto* parameter = dynamic_cast<juce::RangedAudioParameter*> (p.getParameters()[index]);
+        EXPECT_EQ (child->getTagName(), "PARAM");
+        EXPECT_EQ (child->getStringAttribute ("id"), parameter->paramID);
+        EXPECT_TRUE (child->hasAttribute ("value"));
+        ++index;
+    }
+    EXPECT_EQ (index, 184);
+
+    // Saving twice gives the same bytes and leaves the live tree without the stamps.
+    EXPECT_EQ (saveState (p), block);
+    EXPECT_FALSE (p.apvts.state.hasProperty ("pluginVersion"));
+    EXPECT_FALSE (p.apvts.state.hasProperty ("stateVersion"));
+}
+
+TEST (StateBlock, AllParametersAndTheNameSurviveARoundTrip)
+{
+    KestrelwaveAudioProcessor source;
+
+    for (auto* parameter : source.getParameters())
+    {
+        const float defaultValue = parameter->getDefaultValue();
+        parameter->setValueNotifyingHost (defaultValue < 0.5f ? 0.75f : 0.25f);
+    }
+    source.setPresetName ("Bright \"Vox\" <1> & more");
+
+    const auto sourceValues = allRawValues (source);
+    KestrelwaveAudioProcessor target;
+
+    for (auto* parameter : target.getParameters())
+        ASSERT_NE (raw (target, dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID),
+                   sourceValues.at (dynamic_cast<juce::RangedAudioParameter*> (parameter)->paramID.toStdString()));
+
+    ASSERT_TRUE (load (target, saveState (source)));
+
+    for (const auto& [id, value] : allRawValues (target))
+        EXPECT_FLOAT_EQ (value, sourceValues.at (id)) << id;
+
+    EXPECT_EQ (target.getPresetName(), "Bright \"Vox\" <1> & more");
+}
+
+TEST (StateBlock, PresetNameDefaultsAndFollowsEveryLoad)
+{
+    KestrelwaveAudioProcessor p;
+    EXPECT_EQ (p.getPresetName(), "Default");
+
+    p.setPresetName ("Warm Bass");
+    EXPECT_EQ (p.getPresetName(), "Warm Bass");
+    EXPECT_FALSE (p.undoManager.canUndo());
+    EXPECT_EQ (juce::parseXML (blockText (saveState (p)))->getStringAttribute ("presetName"), "Warm Bass");
+
+    ASSERT_TRUE (load (p, makeBlock (stateXml (" presetName=\"Airy\"", paramXml ("band0Gain", "1")))));
+    EXPECT_EQ (p.getPresetName(), "Airy");
+
+    ASSERT_TRUE (load (p, makeBlock (stateXml ("", paramXml ("band0Gain", "2")))));
+    EXPECT_EQ (p.getPresetName(), "Default");
+}
+
+// Each accepted block is loaded into a processor whose masterMakeup is 3 dB and band1Q 2.0
+// before the load, so that "keeps its value" is visible.
+TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
+{
+    struct Case
+    {
+        const char* what;
+        juce::MemoryBlock block;
+        std::vector<std::pair<const char*, float>> expected;
+    };
+
+    const auto partial = stateXml (" stateVersion=\"3\"", paramXml ("band0Gain", "6") + paramXml ("rootNote", "9"));
+    auto longerThanData = makeBlock (partial, 1 << 20);
+    auto textEndsAtNul = makeBlock (partial + juce::String ("\0garbage that is no XML", 23));
+
+    const std::vector<Case> cases {
+        { "partial block", makeBlock (partial), { { "band0Gain", 6.0f }, { "rootNote", 9.0f }, { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
+        { "value attribute missing", makeBlock (stateXml ("", "<PARAM id=\"masterMakeup\"/>")), { { "masterMakeup", 0.0f }, { "band1Q", 2.0f } } },
+        { "values outside the range", makeBlock (stateXml ("", paramXml ("band0Gain", "100") + paramXml ("band1FreqHz", "5") + paramXml ("rootNote", "-4"))),
+          { { "band0Gain", 24.0f }, { "band1FreqHz", 20.0f }, { "rootNote", 0.0f } } },
+        { "choice between indices", makeBlock (stateXml ("", paramXml ("band3Mode", "1.4"))), { { "band3Mode", 1.0f } } },
+        { "nan", makeBlock (stateXml ("", paramXml ("masterMakeup", "nan") + paramXml ("band0Gain", "5"))), { { "masterMakeup", 3.0f }, { "band0Gain", 5.0f } } },
+        { "inf and -inf", makeBlock (stateXml ("", paramXml ("masterMakeup", "inf") + paramXml ("band1Q", "-inf"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
+        { "numbers as JUCE reads them", makeBlock (stateXml ("", paramXml ("masterMakeup", "  +2.5dB") + paramXml ("band1Q", ".5") + paramXml ("band0Gain", "abc")
+                                                                  + paramXml ("band1Gain", "-1.5e1") + paramXml ("band2Gain", "&#x35;"))),
+          { { "masterMakeup", 2.5f }, { "band1Q", 0.5f }, { "band0Gain", 0.0f }, { "band1Gain", -15.0f }, { "band2Gain", 5.0f } } },
+        { "exponent beyond int", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39809265100") + paramXml ("band1Q", "1e-99999999999") + paramXml ("band0Gain", "-7e0000000000001"))),
+          { { "masterMakeup", 3.0f }, { "band1Q", 2.0f }, { "band0Gain", -24.0f } } },
+        { "beyond float", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39") + paramXml ("band1Q", "-1e999"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
+        { "unknown ids and elements", makeBlock (stateXml (" futureFlag=\"1\"", paramXml ("band9Gain", "4") + "<Extra a=\"b\"><Inner/></Extra>" + paramXml ("band0Gain", "4"))),
+          { { "band0Gain", 4.0f }, { "masterMakeup", 3.0f } } },
+        { "attribute given twice", makeBlock (stateXml (" presetName=\"First\" presetName=\"Second\"",
+                                                       "<PARAM id=\"band0CompAttack\" value=\"64\" value=\"-24\"/><PARAM id=\"band0Gain\" id=\"band1Gain\" value=\"5\"/>")),
+          { { "band0CompAttack", 64.0f }, { "band0Gain", 5.0f }, { "band1Gain", 0.0f } } },
+        { "text in other scripts", makeBlock (stateXml (juce::String::fromUTF8 (" presetName=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xf0\x9f\x8e\xb8 &#x263A;\""), paramXml ("band0Gain", "2"))),
+          { { "band0Gain", 2.0f } } },
+        { "comment and instruction before the root", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a <b> --><?app x?> <KestrelwaveV5>"
+                                                              + paramXml ("band0Gain", "7") + "<!-- c --></KestrelwaveV5>"),
+          { { "band0Gain", 7.0f } } },
+        { "length field beyond the data", longerThanData, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
+        { "text ends at the first NUL", textEndsAtNul, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        KestrelwaveAudioProcessor p;
+        setRaw (p, "masterMakeup", 3.0f);
+        setRaw (p, "band1Q", 2.0f);
+        makeUndoableEdit (p);
+
+        EXPECT_TRUE (load (p, testCase.block));
+
+        for (const auto& [id, value] : testCase.expected)
+            EXPECT_FLOAT_EQ (raw (p, id), value) << id;
+
+        for (const auto& [id, value] : allRawValues (p))
+            EXPECT_TRUE (std::isfinite (value)) << id;
+
+        EXPECT_FALSE (p.undoManager.canUndo());
+        EXPECT_FALSE (p.undoManager.canRedo());
+
+        // What the next save holds is what was loaded, whatever the instance it goes to.
+        KestrelwaveAudioProcessor next;
+        setRaw (next, "masterMakeup", -8.0f);
+        setRaw (next, "band0CompAttack", 1.0f);
+        setRaw (next, "band1Gain", -7.0f);
+        ASSERT_TRUE (load (next, saveState (p)));
+        EXPECT_EQ (allRawValues (next), allRawValues (p));
+        EXPECT_EQ (next.getPresetName(), p.getPresetName());
+    }
+}
+
+TEST (StateBlock, RejectedBlocksChangeNothing)
+{
+    const auto good = stateXml ("", paramXml ("band0Gain", "6"));
+    auto badMagic = makeBlock (good);
+    static_cast<char*> (badMagic.getData())[0] = 'X';
+    auto truncatedHeader = makeBlock (good);
+    truncatedHeader.setSize (8);
+
+    const std::vector<std::pair<const char*, juce::MemoryBlock>> cases {
+        { "empty", juce::MemoryBlock() },
+        { "header only", truncatedHeader },
+        { "wrong magic", badMagic },
+        { "length zero", makeBlock (good, 0) },
+        { "length 2^31", makeBlock (good, 0x80000000LL) },
+        { "length 2^32 - 1", makeBlock (good, 0xffffffffLL) },
+        { "no XML", makeBlock ("this is not a state") },
+        { "text is empty", makeBlock ("") },
+        { "declaration only", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>") },
+        { "other root", makeBlock ("<OtherPlugin>" + paramXml ("band0Gain", "6") + "</OtherPlugin>") },
+        { "root differs in case", makeBlock ("<kestrelwaveV5>" + paramXml ("band0Gain", "6") + "</kestrelwaveV5>") },
+        { "older state type", makeBlock ("<KestrelwaveV4>" + paramXml ("band0Gain", "6") + "</KestrelwaveV4>") },
+        { "processing instruction inside the root", makeBlock (stateXml ("", "<?pi x?>text" + paramXml ("band0Gain", "6"))) },
+        { "processing instruction inside an element", makeBlock (stateXml ("", "<Extra><?xml version=\"1.0\"?>a</Extra>" + paramXml ("band0Gain", "6"))) },
+        { "not UTF-8", rawTextBlock (std::string ("<KestrelwaveV5 presetName=\"\xe9t\xe9\">") + "<PARAM id=\"band0Gain\" value=\"6\"/></KestrelwaveV5>") },
+        { "overlong UTF-8", rawTextBlock ("<KestrelwaveV5><PAR\xc1\xb2\xdf\x96" "d=\"x\"/>" + paramXml ("band0Gain", "6").toStdString() + "</KestrelwaveV5>") },
+        { "UTF-16 surrogate in UTF-8", rawTextBlock ("<KestrelwaveV5 presetName=\"\xed\xa0\x80\">" + paramXml ("band0Gain", "6").toStdString() + "</KestrelwaveV5>") },
+        { "reference to a surrogate", makeBlock (stateXml (" presetName=\"&#xD800;\"", paramXml ("band0Gain", "6"))) },
+        { "reference beyond Unicode", makeBlock (stateXml ("", "<Extra a=\"&#1114112;\"/>" + paramXml ("band0Gain", "6"))) },
+        { "hexadecimal reference without ';'", makeBlock (stateXml (" presetName=\"a&#x\"", paramXml ("band0Gain", "6"))) },
+        { "reference at the very end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/>&#x") },
+        { "reference too long for a code point", makeBlock (stateXml (" presetName=\"&#99999999999;\"", paramXml ("band0Gain", "6"))) },
+        { "UTF-8 sequence cut by the end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f") },
+    };
+
+    for (const auto& [what, block] : cases)
+    {
+        SCOPED_TRACE (what);
+        KestrelwaveAudioProcessor p;
+        setRaw (p, "masterMakeup", 3.0f);
+        p.setPresetName ("Kept");
+        makeUndoableEdit (p);
+
+        const auto before = allRawValues (p);
+        const auto treeBefore = p.apvts.copyState().toXmlString();
+
+        EXPECT_FALSE (load (p, block));
+        p.setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+
+        EXPECT_EQ (allRawValues (p), before);
+        EXPECT_EQ (p.apvts.copyState().toXmlString(), treeBefore);
+        EXPECT_EQ (p.getPresetName(), "Kept");
+        EXPECT_TRUE (p.undoManager.canUndo());
+        EXPECT_EQ (p.undoManager.getUndoDescription(), "Edit");
+    }
+}
+
+// A save after a partial load must carry every parameter's value: a parameter that the block did
+// not name, or named without a value, must not fall back to its default in the next instance.
+TEST (StateBlock, SaveAfterAPartialLoadKeepsEveryValue)
+{
+    KestrelwaveAudioProcessor p;
+    setRaw (p, "masterMakeup", 3.0f);
+    setRaw (p, "band4LimCeiling", -6.0f);
+    p.commitParameterChanges();
+
+    ASSERT_TRUE (load (p, makeBlock (stateXml ("", paramXml ("band0Gain", "6") + "<PARAM id=\"band2Q\"/>" + paramXml ("band1Gain", "nan")))));
+
+    for (auto child : p.apvts.state)
+    {
+        if (! child.hasType ("PARAM"))
+            continue;
+
+        const auto id = child.getProperty ("id").toString();
+        ASSERT_TRUE (child.hasProperty ("value")) << id;
+        EXPECT_FLOAT_EQ (static_cast<float> (child.getProperty ("value")), raw (p, id)) << id;
+    }
+
+    KestrelwaveAudioProcessor next;
+    setRaw (next, "masterMakeup", -9.0f);
+    setRaw (next, "band4LimCeiling", -20.0f);
+    setRaw (next, "band2Q", 5.0f);
+    ASSERT_TRUE (load (next, saveState (p)));
+
+    EXPECT_EQ (allRawValues (next), allRawValues (p));
+    EXPECT_FLOAT_EQ (raw (next, "masterMakeup"), 3.0f);
+    EXPECT_FLOAT_EQ (raw (next, "band4LimCeiling"), -6.0f);
+    EXPECT_FLOAT_EQ (raw (next, "band2Q"), raw (KestrelwaveAudioProcessor(), "band2Q"));
+}
+
+TEST (StateBlock, UnknownElementsAreSavedAgain)
+{
+    KestrelwaveAudioProcessor p;
+    ASSERT_TRUE (load (p, makeBlock (stateXml (" futureFlag=\"yes\"", paramXml ("band9Gain", "4") + "<Extra a=\"b\"><Inner c=\"d\"/></Extra>"))));
+
+    const auto xml = juce::parseXML (blockText (saveState (p)));
+    ASSERT_NE (xml, nullptr);
+    EXPECT_EQ (xml->getStringAttribute ("futureFlag"), "yes");
+
+    auto* extra = xml->getChildByName ("Extra");
+    ASSERT_NE (extra, nullptr);
+    EXPECT_EQ (extra->getStringAttribute ("a"), "b");
+    ASSERT_NE (extra->getChildByName ("Inner"), nullptr);
+
+    bool foundUnknown = false;
+    int known = 0;
+    for (auto* child : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        if (child->getStringAttribute ("id") == "band9Gain")
+            foundUnknown = child->getStringAttribute ("value") == "4";
+        else
+            ++known;
+    }
+    EXPECT_TRUE (foundUnknown);
+    EXPECT_EQ (known, 184);
+}
+
+TEST (StateBlock, LoadSetsTheStoredBandFrequenciesWithoutTransposing)
+{
+    KestrelwaveAudioProcessor p;
+    setRaw (p, "band0FreqHz", 40.0f);
+
+    const auto block = makeBlock (stateXml ("", paramXml ("rootNote", "2") + paramXml ("band0FreqHz", "50") + paramXml ("band3FreqHz", "300")));
+    ASSERT_TRUE (load (p, block));
+    pumpMessages();
+
+    EXPECT_FLOAT_EQ (bandFreq (p, 0), 50.0f);
+    EXPECT_FLOAT_EQ (bandFreq (p, 3), 300.0f);
+    EXPECT_EQ (p.lastRootNote.load(), 2);
+    EXPECT_FALSE (p.hasPendingRootMove());
+    EXPECT_FALSE (p.isLoadingState.load());
+
+    // The next change transposes from the loaded root: D to E is two semitones.
+    setRaw (p, "rootNote", 4.0f);
+    pumpMessages();
+    EXPECT_NEAR (bandFreq (p, 0), 50.0 * std::pow (2.0, 2.0 / 12.0), 1.0e-3);
+}

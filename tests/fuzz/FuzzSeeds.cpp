@@ -1,0 +1,121 @@
+// Writes the seed corpus of the state fuzzer into the folder given as the only argument: state
+// blocks as a host would store them, partial and damaged ones, and containers that are broken.
+#include "engine/KestrelwaveAudioProcessor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+namespace
+{
+using kestrelwave::KestrelwaveAudioProcessor;
+
+juce::MemoryBlock container (const juce::String& text, juce::int64 lengthField = -1)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    const auto bytes = text.getNumBytesAsUTF8();
+    out.writeInt (static_cast<int> (static_cast<juce::uint32> (lengthField < 0 ? static_cast<juce::int64> (bytes) : lengthField)));
+    out.write (text.toRawUTF8(), bytes);
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+juce::String stateXml (const juce::String& attributes, const juce::String& children)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <KestrelwaveV5" + attributes + ">" + children + "</KestrelwaveV5>";
+}
+
+juce::String param (const juce::String& id, const juce::String& value)
+{
+    return "<PARAM id=\"" + id + "\" value=\"" + value + "\"/>";
+}
+} // namespace
+
+int main (int argc, char** argv)
+{
+    if (argc != 2)
+    {
+        std::fprintf (stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+
+    setenv ("XDG_CONFIG_HOME", "", 1);
+    setenv ("HOME", "", 1);
+
+    juce::ScopedJuceInitialiser_GUI juceInitialiser;
+    const juce::File folder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[1])));
+
+    if (! folder.createDirectory())
+        return 1;
+
+    int attempted = 0, written = 0;
+    const auto write = [&] (const char* name, const juce::MemoryBlock& bytes)
+    {
+        ++attempted;
+        if (folder.getChildFile (name).replaceWithData (bytes.getData(), bytes.getSize()))
+            ++written;
+    };
+
+    juce::MemoryBlock fresh;
+    {
+        KestrelwaveAudioProcessor processor;
+        processor.getStateInformation (fresh);
+    }
+    write ("default-state", fresh);
+
+    juce::MemoryBlock edited;
+    {
+        KestrelwaveAudioProcessor processor;
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+        processor.setPresetName ("Seed & \"quotes\" <x>");
+        processor.getStateInformation (edited);
+    }
+    write ("edited-state", edited);
+
+    const auto partial = stateXml (" stateVersion=\"3\" presetName=\"Anti-Key C\"",
+                                   param ("antiKeyEnabled", "1") + param ("antiKeyCustomMask", "31") + param ("rootNote", "0")
+                                       + param ("band0FreqHz", "92.5") + param ("band4FreqHz", "7458.62"));
+    write ("partial", container (partial));
+    write ("value-missing", container (stateXml ("", "<PARAM id=\"band2Q\"/><PARAM id=\"masterMakeup\"/>")));
+    write ("non-finite", container (stateXml ("", param ("masterMakeup", "nan") + param ("band0Gain", "inf") + param ("band1Q", "-inf")
+                                                     + param ("band2FreqHz", "1e39") + param ("band3CompRatio", "1e-50"))));
+    write ("out-of-range", container (stateXml ("", param ("band0Gain", "100") + param ("band1FreqHz", "5") + param ("rootNote", "-4")
+                                                       + param ("band3Mode", "1.4") + param ("antiKeyCustomMask", "99"))));
+    write ("unknown-elements", container (stateXml (" futureFlag=\"1\"", param ("band9Gain", "4") + "<Extra a=\"b\"><Inner/></Extra>"
+                                                                             + param ("band0Gain", "4") + param ("band0Gain", "-4"))));
+    write ("length-beyond-data", container (partial, 1 << 20));
+    write ("text-after-nul", container (partial + juce::String ("\0<garbage/>", 11)));
+    write ("entities", container (stateXml (" presetName=\"&amp;&lt;&#x2014;&#169;\"", "<!-- note --><![CDATA[text]]>" + param ("band0Gain", "&#50;"))));
+
+    const std::string cutSequence = "<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f";
+    juce::MemoryOutputStream notUtf8;
+    notUtf8.writeInt (0x21324356);
+    notUtf8.writeInt (static_cast<int> (cutSequence.size()));
+    notUtf8.write (cutSequence.data(), cutSequence.size());
+    write ("not-utf8", notUtf8.getMemoryBlock());
+
+    auto badMagic = container (partial);
+    static_cast<char*> (badMagic.getData())[0] = 'W';
+    write ("bad-magic", badMagic);
+
+    auto headerOnly = container (partial);
+    headerOnly.setSize (8);
+    write ("header-only", headerOnly);
+    write ("length-zero", container (partial, 0));
+    write ("length-negative", container (partial, 0x80000000LL));
+    write ("not-xml", container ("not a state at all"));
+    write ("wrong-root", container ("<OtherPlugin>" + param ("band0Gain", "6") + "</OtherPlugin>"));
+    write ("root-case", container ("<kestrelwavev5>" + param ("band0Gain", "6") + "</kestrelwavev5>"));
+    write ("truncated-xml", container (stateXml ("", param ("band0Gain", "6")).dropLastCharacters (20)));
+
+    // Plain XML texts: the fuzzer wraps inputs without the magic in a container of their own.
+    const auto text = [&] (const char* name, const juce::String& xml) { write (name, juce::MemoryBlock (xml.toRawUTF8(), xml.getNumBytesAsUTF8())); };
+    text ("text-partial", partial);
+    text ("text-non-finite", stateXml ("", param ("masterMakeup", "nan") + param ("band0Gain", "-inf") + "<PARAM id=\"band2Q\"/>"));
+    text ("text-nested", stateXml (" presetName=\"x\"", "<A><B><C d=\"e\">" + param ("rootNote", "7") + "</C></B></A>" + param ("rootNote", "3")));
+
+    std::printf ("wrote %d seeds into %s\n", written, folder.getFullPathName().toRawUTF8());
+    return written == attempted ? 0 : 1;
+}
