@@ -99,7 +99,7 @@ void KestrelwaveAudioProcessor::installHostOrderedStateTree()
         }
     }
 
-    apvts.state = tree;
+    apvts.replaceState (tree); // under the tree state's lock: its timer may already be running
 }
 
 void KestrelwaveAudioProcessor::clearBandParameterPointers() noexcept

@@ -87,9 +87,6 @@ public:
     void commitParameterChanges();
 
     //==============================================================================
-    // Audio path: read-outs and helpers used by the views.
-
-    //==============================================================================
     // Members shared with the rest of the product, in construction order.
     juce::UndoManager undoManager;
     juce::AudioProcessorValueTreeState apvts;
