@@ -2,36 +2,19 @@
 // anything else, tolerates X errors (there is no window manager under Xvfb), and gives the
 // plug-in an empty home and configuration folder.
 #include "X11Parent.h"
+#include "support/ScratchHome.h"
 
 #include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-#include <string>
-
-#include <unistd.h>
 
 int main (int argc, char** argv)
 {
     kestrelwave::claptest::prepareXlib();
 
-    std::string folderTemplate = (std::filesystem::temp_directory_path() / "kestrelwave-clap-test-XXXXXX").string();
-    const char* scratch = mkdtemp (folderTemplate.data());
+    const kestrelwave::testsupport::ScratchHome scratch ("kestrelwave-clap-test");
 
-    if (scratch == nullptr)
+    if (! scratch.isReady())
         return 2;
 
-    const std::filesystem::path home = std::filesystem::path (scratch) / "home";
-    const std::filesystem::path config = std::filesystem::path (scratch) / "config";
-    std::filesystem::create_directories (home);
-    std::filesystem::create_directories (config);
-    setenv ("HOME", home.c_str(), 1);
-    setenv ("XDG_CONFIG_HOME", config.c_str(), 1);
-
     testing::InitGoogleTest (&argc, argv);
-    const int result = RUN_ALL_TESTS();
-
-    std::error_code ignored;
-    std::filesystem::remove_all (scratch, ignored);
-    return result;
+    return RUN_ALL_TESTS();
 }
