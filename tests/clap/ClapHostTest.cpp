@@ -606,8 +606,7 @@ TEST_F (ClapHostTest, MasterMakeupEventRaisesTheLevelBySixDecibels)
     for (const auto& event : raised.outputEvents)
         EXPECT_FALSE (event.type == eventParamValue && event.paramId == idOf ("masterMakeup"));
 
-    if (raised.outputIsInput)
-        GTEST_SKIP() << "the processor still passes audio through unchanged: master makeup is not applied yet";
+    EXPECT_FALSE (raised.outputIsInput);
 
     EXPECT_NEAR (raised.gain() / plain.gain(), std::pow (10.0, 6.0 / 20.0), 0.01);
     EXPECT_NEAR (raised.gain(), 1.995, 0.04);
@@ -1079,8 +1078,7 @@ TEST_F (ClapHostTest, SupportLogNamesTheWrapperUndefined)
     ASSERT_NE (config, nullptr);
     const auto log = std::filesystem::path (config) / "Fenwarp Audio" / "Kestrelwave" / "supportlog";
 
-    if (! std::filesystem::exists (log))
-        GTEST_SKIP() << "the support log is not written yet";
+    ASSERT_TRUE (std::filesystem::exists (log));
 
     std::ifstream file (log);
     std::string line, lastLoad;

@@ -146,3 +146,24 @@ TEST_F (Vst3HostTest, StateRoundTripsIntoAFreshInstance)
     EXPECT_NEAR (findParameter (*second, "Air Ceiling")->getValue(), ceilingValue, 1.0e-6f);
     EXPECT_EQ (findParameter (*second, "Master Makeup")->getCurrentValueAsText().getFloatValue(), 6.0f);
 }
+
+TEST_F (Vst3HostTest, EveryInstanceLogsALoadLineNamingTheVst3Wrapper)
+{
+    const auto log = juce::File (juce::String::fromUTF8 (std::getenv ("XDG_CONFIG_HOME")))
+                         .getChildFile ("Fenwarp Audio/Kestrelwave/supportlog");
+    const auto countBanners = [&log]
+    {
+        juce::StringArray lines;
+        log.readLines (lines);
+        int count = 0;
+        for (const auto& line : lines)
+            if (line.contains ("  INFO   Load  Kestrelwave v6.0.8.1 [VST3] on "))
+                ++count;
+        return count;
+    };
+
+    const int before = countBanners();
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    EXPECT_EQ (countBanners(), before + 1);
+}

@@ -64,7 +64,8 @@ if [ "$status" -ne 0 ]; then
     exit 1
 fi
 
-if [ ! -f "$scratch/home/.config/Kestrelwave.settings" ]; then
-    echo "note: no settings file was written" >&2
+if ! grep -q '  INFO   Load  Kestrelwave v6.0.8.1 \[Standalone\] on ' "$scratch/config/Fenwarp Audio/Kestrelwave/supportlog"; then
+    echo "the support log has no Load line naming the standalone wrapper" >&2
+    exit 1
 fi
 exit 0
