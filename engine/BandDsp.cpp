@@ -91,13 +91,18 @@ float gainToDecibels (float gain) noexcept
     return juce::Decibels::gainToDecibels (gain, -100.0f);
 }
 
-void installBandFilter (BandDspState& state, int band, const BandFilterSettings& settings, double sampleRate) noexcept
+BandFilterDesign designBandFilter (int band, const BandFilterSettings& settings, double sampleRate) noexcept
 {
     const auto cutoff = static_cast<float> (juce::jmin (static_cast<double> (settings.freqHz), 0.45 * sampleRate));
     const auto q = juce::jmax (settings.q, 0.01f);
     const auto gainLinear = decibelsToGain (settings.gainDb);
-    auto& first = state.eqStages[0];
-    auto stageCount = 1;
+    BandFilterDesign design;
+
+    const auto useSecondOrder = [&design] (const std::array<float, 6>& raw)
+    {
+        design.rawCoefficients = raw;
+        design.order = 2;
+    };
 
     switch (static_cast<BandFilterMode> (settings.mode))
     {
@@ -107,35 +112,68 @@ void installBandFilter (BandDspState& state, int band, const BandFilterSettings&
             const auto highPass = settings.mode == static_cast<int> (BandFilterMode::highPass);
 
             if (settings.slopeIndex <= 0)
-                first.setCoefficients (highPass ? Makers::makeFirstOrderHighPass (sampleRate, cutoff)
-                                                : Makers::makeFirstOrderLowPass (sampleRate, cutoff));
+            {
+                const auto raw = highPass ? Makers::makeFirstOrderHighPass (sampleRate, cutoff)
+                                          : Makers::makeFirstOrderLowPass (sampleRate, cutoff);
+                design.rawCoefficients = { raw[0], raw[1], raw[2], raw[3], 0.0f, 0.0f };
+                design.order = 1;
+            }
             else
-                first.setCoefficients (highPass ? Makers::makeHighPass (sampleRate, cutoff, q)
-                                                : Makers::makeLowPass (sampleRate, cutoff, q));
+            {
+                useSecondOrder (highPass ? Makers::makeHighPass (sampleRate, cutoff, q)
+                                         : Makers::makeLowPass (sampleRate, cutoff, q));
+            }
 
-            stageCount = stageCountForSlope (settings.slopeIndex);
+            design.stageCount = stageCountForSlope (settings.slopeIndex);
             // In the pass modes the band's Gain is its output level.
-            state.levelGain.setGainLinear (gainLinear);
+            design.levelGain = gainLinear;
             break;
         }
 
         case BandFilterMode::shelf:
-            first.setCoefficients (band < firstHighShelfBand ? Makers::makeLowShelf (sampleRate, cutoff, q, gainLinear)
-                                                             : Makers::makeHighShelf (sampleRate, cutoff, q, gainLinear));
-            state.levelGain.setGainLinear (1.0f);
+            useSecondOrder (band < firstHighShelfBand ? Makers::makeLowShelf (sampleRate, cutoff, q, gainLinear)
+                                                      : Makers::makeHighShelf (sampleRate, cutoff, q, gainLinear));
             break;
 
         case BandFilterMode::bell:
         default:
-            first.setCoefficients (Makers::makePeakFilter (sampleRate, cutoff, q, gainLinear));
-            state.levelGain.setGainLinear (1.0f);
+            useSecondOrder (Makers::makePeakFilter (sampleRate, cutoff, q, gainLinear));
             break;
     }
 
-    state.activeStageCount = stageCount;
+    return design;
+}
+
+namespace
+{
+void installDesign (IirStage& stage, const BandFilterDesign& design) noexcept
+{
+    const auto& raw = design.rawCoefficients;
+
+    if (design.order == 1)
+        stage.setCoefficients (std::array<float, 4> { raw[0], raw[1], raw[2], raw[3] });
+    else
+        stage.setCoefficients (raw);
+}
+} // namespace
+
+double bandFilterMagnitude (const BandFilterDesign& design, double frequencyHz, double sampleRate) noexcept
+{
+    IirStage stage;
+    installDesign (stage, design);
+    return std::pow (stage.getMagnitudeForFrequency (frequencyHz, sampleRate), design.stageCount) * design.levelGain;
+}
+
+void installBandFilter (BandDspState& state, int band, const BandFilterSettings& settings, double sampleRate) noexcept
+{
+    const auto design = designBandFilter (band, settings, sampleRate);
+    auto& first = state.eqStages[0];
+    installDesign (first, design);
+    state.levelGain.setGainLinear (design.levelGain);
+    state.activeStageCount = design.stageCount;
 
     // Later stages start from silence so that a cascade that grows does not ring with stale memory.
-    for (int stage = 1; stage < stageCount; ++stage)
+    for (int stage = 1; stage < design.stageCount; ++stage)
     {
         auto& next = state.eqStages[static_cast<size_t> (stage)];
         next.reset();

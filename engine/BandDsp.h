@@ -98,6 +98,24 @@ struct BandFilterSettings
     int slopeIndex = 1;
 };
 
+// What a band's filter settings become: one raw coefficient set as JUCE's ArrayCoefficients
+// makers return it (first order uses the first four entries), run `stageCount` times in series,
+// then the linear `levelGain`. The audio path and the drawn response both start from this, so
+// what is drawn is what is heard.
+struct BandFilterDesign
+{
+    std::array<float, 6> rawCoefficients {};
+    int order = 2;
+    int stageCount = 1;
+    float levelGain = 1.0f;
+};
+
+BandFilterDesign designBandFilter (int band, const BandFilterSettings& settings, double sampleRate) noexcept;
+
+// The design's magnitude at one frequency: |H|^stageCount * levelGain, from the coefficients as
+// the filter stages normalise them.
+double bandFilterMagnitude (const BandFilterDesign& design, double frequencyHz, double sampleRate) noexcept;
+
 // Computes the band's coefficient set, installs it in the leading stages (the first keeps its
 // memory, the others are cleared) and sets activeStageCount and levelGain.
 void installBandFilter (BandDspState& state, int band, const BandFilterSettings& settings, double sampleRate) noexcept;

@@ -1,5 +1,7 @@
 #include "engine/IirStage.h"
 
+#include <complex>
+
 namespace kestrelwave
 {
 void IirStage::setOrder (int newOrder) noexcept
@@ -34,6 +36,29 @@ void IirStage::copyCoefficientsFrom (const IirStage& other) noexcept
 {
     setOrder (other.order);
     coefficients = other.coefficients;
+}
+
+double IirStage::getMagnitudeForFrequency (double frequencyHz, double sampleRate) const noexcept
+{
+    if (sampleRate <= 0.0)
+        return 1.0;
+
+    const std::complex<double> j (0.0, 1.0);
+    const auto jw = std::exp (-juce::MathConstants<double>::twoPi * frequencyHz * j / sampleRate);
+    const auto b0 = static_cast<double> (coefficients[0]);
+    const auto b1 = static_cast<double> (coefficients[1]);
+
+    if (order == 1)
+    {
+        const auto a1 = static_cast<double> (coefficients[2]);
+        return std::abs ((b0 + b1 * jw) / (1.0 + a1 * jw));
+    }
+
+    const auto b2 = static_cast<double> (coefficients[2]);
+    const auto a1 = static_cast<double> (coefficients[3]);
+    const auto a2 = static_cast<double> (coefficients[4]);
+    const auto jw2 = jw * jw;
+    return std::abs ((b0 + b1 * jw + b2 * jw2) / (1.0 + a1 * jw + a2 * jw2));
 }
 
 void IirStage::reset() noexcept

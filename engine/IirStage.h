@@ -37,6 +37,10 @@ public:
     // the two channels are interleaved sample by sample so that the CPU can overlap them.
     static void processSeries (IirStage* const* stages, int count, const juce::dsp::AudioBlock<float>& block) noexcept;
 
+    // |H| of the normalised coefficients at one frequency, computed in double precision as
+    // juce::dsp::IIR::Coefficients::getMagnitudeForFrequency does.
+    double getMagnitudeForFrequency (double frequencyHz, double sampleRate) const noexcept;
+
     // 1 or 2.
     int getOrder() const noexcept { return order; }
 
