@@ -210,8 +210,12 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
     editor->addToDesktop (0);
     editor->setVisible (true);
     kestrelwave::testing::pumpMessages (300);
-    EXPECT_EQ (editor->getWidth(), 1200);
-    EXPECT_EQ (editor->getHeight(), 820);
+
+    // The base size 1200 x 820 at one of the interface scales.
+    const std::array<std::pair<int, int>, 4> scaledSizes { { { 900, 615 }, { 1200, 820 }, { 1500, 1025 }, { 1800, 1230 } } };
+    EXPECT_NE (std::find (scaledSizes.begin(), scaledSizes.end(), std::pair { editor->getWidth(), editor->getHeight() }),
+               scaledSizes.end())
+        << editor->getWidth() << " x " << editor->getHeight();
 
     const std::array<const char*, 5> bands { "Body", "Definition", "Color", "Presence", "Air" };
     std::array<double, 5> before {};
