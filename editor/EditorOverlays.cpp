@@ -49,14 +49,27 @@ void KestrelwaveAudioProcessorEditor::closeQuickGuide()
     repaint();
 }
 
-// Overlays cover the whole editor; they are always-on-top children, so that nothing brought to
+// Overlays cover the whole editor. Add them as always-on-top children, so that nothing brought to
 // the front later (the Anti-Key info bar) can rise above them.
 void KestrelwaveAudioProcessorEditor::layoutOverlays()
 {
-    for (juce::Component* overlay : { static_cast<juce::Component*> (tutorialOverlay.get()),
-                                      static_cast<juce::Component*> (settingsPanel.get()),
+    for (juce::Component* overlay : { static_cast<juce::Component*> (settingsPanel.get()),
                                       static_cast<juce::Component*> (quickGuide.get()) })
+    {
         if (overlay != nullptr)
+        {
             overlay->setBounds (getLocalBounds());
+            overlay->resized();
+        }
+    }
+
+    // The tour keeps its step while its targets move to the children's new bounds.
+    if (tutorialOverlay != nullptr)
+    {
+        const int step = tutorialOverlay->getCurrentStep();
+        tutorialOverlay->scale = guiScale;
+        tutorialOverlay->setBounds (getLocalBounds());
+        tutorialOverlay->setSteps (buildTutorialSteps(), step);
+    }
 }
 } // namespace kestrelwave

@@ -110,6 +110,22 @@ TEST (EditorLayout, ChildrenSitWhereTheScaledLayoutPutsThem)
     }
 }
 
+TEST (EditorLayout, OpenOverlaysFollowTheEditorsSizeAndScale)
+{
+    OpenEditor open;
+    auto& editor = open.editor();
+    auto& tutorial = Access::adoptTutorialOverlay (editor);
+    auto& settings = Access::adoptSettingsPanel (editor);
+
+    for (const float scale : { 0.75f, 1.0f })
+    {
+        editor.setGuiScale (scale, false);
+        EXPECT_EQ (tutorial.getBounds(), editor.getLocalBounds());
+        EXPECT_FLOAT_EQ (tutorial.scale, scale);
+        EXPECT_EQ (settings.getBounds(), editor.getLocalBounds());
+    }
+}
+
 TEST (EditorLayout, ScaleIsKeptBetweenTheSmallestAndTheRecommended)
 {
     OpenEditor open;
@@ -160,6 +176,24 @@ TEST (EditorPainting, HeaderFooterAndBandAreaInEverySkin)
         EXPECT_TRUE (coloursMatch (whole.getPixelAt (5, 40), background));
         EXPECT_TRUE (coloursMatch (whole.getPixelAt (1100, 765), background));
     }
+}
+
+TEST (EditorInput, TheLogoOpensTheMakersSite)
+{
+    OpenEditor open;
+    auto& editor = open.editor();
+    juce::StringArray opened;
+    Access::externalLinks (editor).openUrl = [&opened] (const juce::URL& url) { opened.add (url.toString (false)); };
+
+    const auto logo = Access::logoArea (editor);
+    editor.mouseDown (mouseEventAt (editor, logo.getCentre().toFloat()));
+    ASSERT_EQ (opened.size(), 1);
+    EXPECT_EQ (opened[0], makerWebSite);
+
+    editor.mouseDown (mouseEventAt (editor, logo.getTopLeft().toFloat() - juce::Point<float> (1.0f, 0.0f)));
+    auto& note = Access::rootNoteButtons (editor)[0];
+    editor.mouseDown (mouseEventAt (note, { 5.0f, 5.0f }));
+    EXPECT_EQ (opened.size(), 1) << "only a press on the logo itself";
 }
 
 TEST (EditorPainting, VersionBubbleShowsWhileTheTitleIsHovered)

@@ -3,6 +3,9 @@
 // Opens the real editor on a processor, as a wrapper does, and reaches into it for the tests.
 
 #include "editor/KestrelwaveAudioProcessorEditor.h"
+#include "editor/overlays/QuickGuide.h"
+#include "editor/overlays/SettingsPanel.h"
+#include "editor/overlays/TutorialOverlay.h"
 #include "engine/AntiKeyManager.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "tests/gui/GuiTestSupport.h"
@@ -58,6 +61,21 @@ struct EditorTestAccess
         e.skinIndex = index;
         e.applySkin();
         e.updateRootNoteButtons();
+    }
+
+    // Lays an overlay over the editor as its owner field holds it.
+    static TutorialOverlay& adoptTutorialOverlay (Editor& e)
+    {
+        e.tutorialOverlay = std::make_unique<TutorialOverlay>();
+        e.addAndMakeVisible (*e.tutorialOverlay);
+        return *e.tutorialOverlay;
+    }
+
+    static SettingsPanel& adoptSettingsPanel (Editor& e)
+    {
+        e.settingsPanel = std::make_unique<SettingsPanel>();
+        e.addAndMakeVisible (*e.settingsPanel);
+        return *e.settingsPanel;
     }
 
     static void clickNote (Editor& e, int note) { e.onRootNoteButtonClicked (note); }
