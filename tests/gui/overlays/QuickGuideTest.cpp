@@ -213,12 +213,17 @@ TEST (QuickGuide, RealInput)
     host.clickCentreOf (host.guide->getCloseButton());
     EXPECT_EQ (host.guide, nullptr);
 
-    // Keys.
+    // Keys, also after a click on a button: Return always moves on.
     openGuide();
     pumpMessages();
     ASSERT_TRUE (host.guide->hasKeyboardFocus (false));
     EXPECT_TRUE (host.pressKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    EXPECT_TRUE (host.pressKey (juce::KeyPress (juce::KeyPress::rightKey)));
+    host.clickCentreOf (host.guide->getPrevButton());
     EXPECT_EQ (host.guide->getCurrentPage(), 1);
+    EXPECT_TRUE (host.pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
+    EXPECT_EQ (host.guide->getCurrentPage(), 2);
+    host.clickCentreOf (host.guide->getPrevButton());
     EXPECT_FALSE (host.pressKey (juce::KeyPress (juce::KeyPress::leftKey, juce::ModifierKeys::shiftModifier, 0)));
     EXPECT_EQ (host.guide->getCurrentPage(), 1);
     EXPECT_TRUE (host.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));

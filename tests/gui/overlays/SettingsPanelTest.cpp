@@ -294,10 +294,12 @@ TEST (SettingsPanel, RealInput)
     host.clickCentreOf (host.settings->getCloseButton());
     EXPECT_EQ (host.settings, nullptr);
 
-    // Keys: Shift+Escape passes on, Escape closes.
+    // Keys: Shift+Escape passes on, Escape closes, also after a button was clicked.
     host.openSettings();
     pumpMessages();
+    host.clickCentreOf (host.settings->getSkinButton (0));
     ASSERT_TRUE (host.settings->hasKeyboardFocus (false));
+    EXPECT_FALSE (host.pressKey (juce::KeyPress (juce::KeyPress::returnKey)));
     EXPECT_FALSE (host.pressKey (juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::shiftModifier, 0)));
     ASSERT_NE (host.settings, nullptr);
     EXPECT_TRUE (host.pressKey (juce::KeyPress (juce::KeyPress::escapeKey)));
