@@ -17,6 +17,7 @@ juce::String formatDryWetPercent (float mix)
 
 juce::String formatMakeupDb (float db)
 {
+    db += 0.0f; // a negative zero would read "+-0.0dB"
     return (db >= 0.0f ? "+" : "") + juce::String (db, 1) + "dB";
 }
 } // namespace kestrelwave

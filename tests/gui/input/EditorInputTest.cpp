@@ -59,6 +59,8 @@ TEST (ReadoutText, MixAndMakeup)
     EXPECT_EQ (kestrelwave::formatMakeupDb (-3.5f), "-3.5dB");
     EXPECT_EQ (kestrelwave::formatMakeupDb (12.0f), "+12.0dB");
     EXPECT_EQ (kestrelwave::formatMakeupDb (-12.0f), "-12.0dB");
+    EXPECT_EQ (kestrelwave::formatMakeupDb (-0.0f), "+0.0dB");
+    EXPECT_EQ (kestrelwave::formatMakeupDb (-0.04f), "-0.0dB");
 }
 
 TEST (ResetEqPoints, TheQuestionAsksWithConfirmAndCancel)
