@@ -25,9 +25,13 @@ QuickGuide::QuickGuide()
     nextButton.onClick = [this] { setPage (currentPage + 1); };
     closeButton.onClick = [this] { requestClose(); };
 
-    addAndMakeVisible (prevButton);
-    addAndMakeVisible (nextButton);
-    addAndMakeVisible (closeButton);
+    // The keys belong to the guide: a clicked button must not take the focus and turn Return
+    // into a click on itself (Return after "< Prev" would go back instead of on).
+    for (auto* button : { &prevButton, &nextButton, &closeButton })
+    {
+        button->setWantsKeyboardFocus (false);
+        addAndMakeVisible (*button);
+    }
 
     buildPages();
 }

@@ -67,6 +67,10 @@ SettingsPanel::SettingsPanel()
 
     quickGuideButton.onClick = [this] { if (onOpenQuickGuide) onOpenQuickGuide(); };
     addAndMakeVisible (quickGuideButton);
+
+    // The panel keeps the keyboard focus, so Escape reaches it whatever was clicked last.
+    for (auto* child : getChildren())
+        child->setWantsKeyboardFocus (false);
 }
 
 SettingsPanel::~SettingsPanel() = default;
