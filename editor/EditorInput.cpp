@@ -1,6 +1,7 @@
 // Mouse, keyboard and the editor's 100 ms timer.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
+#include "editor/ReadoutText.h"
 #include "editor/Scaling.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
@@ -76,10 +77,8 @@ void KestrelwaveAudioProcessorEditor::timerCallback()
         if (bandStrips[b] != nullptr)
             bandStrips[b]->formatFrequency (processorRef.getBandFrequency (static_cast<int> (b)));
 
-    dryWetValueLabel.setText (juce::String (juce::roundToInt (dryWetKnob.getValue() * 100.0)) + "%", juce::dontSendNotification);
-
-    const double makeup = makeupKnob.getValue();
-    makeupValueLabel.setText ((makeup >= 0.0 ? "+" : "") + juce::String (makeup, 1) + "dB", juce::dontSendNotification);
+    dryWetValueLabel.setText (formatDryWetPercent (static_cast<float> (dryWetKnob.getValue())), juce::dontSendNotification);
+    makeupValueLabel.setText (formatMakeupDb (static_cast<float> (makeupKnob.getValue())), juce::dontSendNotification);
 
     updateRootNoteButtons();
     refreshPresetLabel();

@@ -318,7 +318,7 @@ void KestrelwaveAudioProcessorEditor::applySkin()
     levelMeter.uiScale = guiScale;
     levelMeter.repaint();
 
-    eqCurve.skin = &skin;
+    eqCurve.setSkin (&skin);
 
     for (auto& strip : bandStrips)
     {

@@ -1,6 +1,7 @@
 // Root-note buttons, Anti-Key controls and the band captions that follow them.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
+#include "editor/ReadoutText.h"
 #include "engine/AntiKeyManager.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
@@ -53,14 +54,6 @@ float rawValue (const juce::AudioProcessorValueTreeState& parameters, const char
 } // namespace
 
 //==============================================================================
-juce::String KestrelwaveAudioProcessorEditor::frequencyText (double hz)
-{
-    if (hz >= 1000.0)
-        return juce::String (hz / 1000.0, 2) + " kHz";
-
-    return juce::String (hz, 1) + " Hz";
-}
-
 juce::String KestrelwaveAudioProcessorEditor::antiKeyBandCaption (int band, bool minor)
 {
     const auto index = static_cast<size_t> (juce::jlimit (0, numBands - 1, band));
@@ -74,7 +67,7 @@ juce::String KestrelwaveAudioProcessorEditor::antiKeyBandDetail (int band, int r
     const int pitchClass = ((root + interval) % 12 + 12) % 12;
 
     return juce::String (noteNames[static_cast<size_t> (pitchClass)]) + "  "
-           + frequencyText (antiKeyBandFrequency (band, root, minor));
+           + formatBandFrequency (antiKeyBandFrequency (band, root, minor));
 }
 
 bool KestrelwaveAudioProcessorEditor::antiKeyIsOn() const
@@ -191,11 +184,8 @@ void KestrelwaveAudioProcessorEditor::refreshAntiKeyUi()
             bandStrips[b]->setAntiKeyCaption ({}, {});
     }
 
-    if (eqCurve.antiKeyMode != enabled)
-    {
-        eqCurve.antiKeyMode = enabled;
-        eqCurve.repaint();
-    }
+    if (eqCurve.isAntiKeyMode() != enabled)
+        eqCurve.setAntiKeyMode (enabled);
 }
 
 void KestrelwaveAudioProcessorEditor::onAntiKeyToggled (bool state)

@@ -2,6 +2,8 @@
 // window position is neither saved nor restored.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
+#include "editor/settings/GuiScale.h"
+
 #include "engine/Platform.h"
 
 namespace kestrelwave
@@ -27,11 +29,14 @@ void KestrelwaveAudioProcessorEditor::restoreWindowPosition() {}
 
 bool KestrelwaveAudioProcessorEditor::isPositionOnScreen (int, int, int, int) const { return true; }
 
-float KestrelwaveAudioProcessorEditor::getRecommendedGuiScale() const { return 1.5f; }
+float KestrelwaveAudioProcessorEditor::getRecommendedGuiScale() const
+{
+    return settings::getRecommendedGuiScale (getScreenBounds(), settings::getDesktopDisplays());
+}
 
 void KestrelwaveAudioProcessorEditor::setGuiScale (float scale, bool)
 {
-    const float s = scale < 0.75f ? 0.75f : juce::jmin (scale, getRecommendedGuiScale());
+    const float s = settings::clampGuiScale (scale, getRecommendedGuiScale());
     guiScale = s;
 
     for (auto& strip : bandStrips)
@@ -41,7 +46,8 @@ void KestrelwaveAudioProcessorEditor::setGuiScale (float scale, bool)
     levelMeter.uiScale = s;
     levelMeter.repaint();
 
-    setSize (juce::roundToInt (static_cast<float> (baseWidth) * s), juce::roundToInt (static_cast<float> (baseHeight) * s));
+    const auto size = settings::scaledEditorSize (s);
+    setSize (size.x, size.y);
     saveWindowPositionAsync();
 }
 

@@ -85,9 +85,6 @@ public:
     static juce::String antiKeyBandCaption (int band, bool minor);
     static juce::String antiKeyBandDetail (int band, int root, bool minor);
 
-    // A frequency as the editor shows it: "92.5 Hz", "1.24 kHz".
-    static juce::String frequencyText (double hz);
-
     //==============================================================================
     // Presets, undo and redo.
     juce::File getPresetFolder() const;

@@ -79,7 +79,7 @@ TEST (EditorLifecycle, MasterControlsAreBoundToTheirParameters)
     EXPECT_FALSE (bypass.getToggleState());
 
     // The band strips show their frequencies from the first tick on.
-    EXPECT_EQ (Access::bandStrip (editor, 2)->frequencyLabel.getText(), "130.8 Hz");
+    EXPECT_EQ (Access::bandStrip (editor, 2)->getFrequencyLabel().getText(), "130.8 Hz");
 }
 
 TEST (EditorLifecycle, OpensAndClosesManyTimesOnOneProcessor)

@@ -2,6 +2,7 @@
 // the bands, and how the buttons, the info bar, the chip and the band captions follow.
 #include "tests/gui/EditorTestSupport.h"
 
+#include "editor/ReadoutText.h"
 #include "engine/RootNote.h"
 
 #include <gtest/gtest.h>
@@ -127,7 +128,7 @@ TEST (AntiKeyControls, TogglePutsTheBandsOnTheClashNotesAndBackExactly)
     EXPECT_TRUE (Access::majMinChip (editor).isVisible());
     EXPECT_FALSE (Access::majMinChip (editor).getState());
     EXPECT_TRUE (Access::antiKeyPresetsLabel (editor).isVisible());
-    EXPECT_TRUE (Access::eqCurve (editor).antiKeyMode);
+    EXPECT_TRUE (Access::eqCurve (editor).isAntiKeyMode());
 
     // Minor moves the third, sixth and seventh bands.
     click (Access::majMinChip (editor));
@@ -149,7 +150,7 @@ TEST (AntiKeyControls, TogglePutsTheBandsOnTheClashNotesAndBackExactly)
     EXPECT_FALSE (Access::antiKeyInfoBar (editor).isVisible());
     EXPECT_FALSE (Access::majMinChip (editor).isVisible());
     EXPECT_FALSE (Access::antiKeyPresetsLabel (editor).isVisible());
-    EXPECT_FALSE (Access::eqCurve (editor).antiKeyMode);
+    EXPECT_FALSE (Access::eqCurve (editor).isAntiKeyMode());
 }
 
 TEST (AntiKeyControls, NoteButtonsShowTheIntervalColours)
@@ -237,9 +238,9 @@ TEST (AntiKeyControls, CaptionsNameTheIntervalAndTheClashNote)
         auto* strip = Access::bandStrip (editor, band);
         ASSERT_NE (strip, nullptr);
         const auto b = static_cast<size_t> (band);
-        EXPECT_EQ (strip->antiKeyCaption, captions[b]);
-        EXPECT_EQ (strip->antiKeyDetail,
-                   juce::String (clashNotes[b]) + "  " + Editor::frequencyText (antiKeyBandFrequency (band, 9, false)));
+        EXPECT_EQ (strip->getAntiKeyCaption(), captions[b]);
+        EXPECT_EQ (strip->getAntiKeyDetail(),
+                   juce::String (clashNotes[b]) + "  " + formatBandFrequency (antiKeyBandFrequency (band, 9, false)));
     }
 
     EXPECT_EQ (Access::antiKeyInfoBar (editor).rootNote, 9);
@@ -249,8 +250,8 @@ TEST (AntiKeyControls, CaptionsNameTheIntervalAndTheClashNote)
 
     for (int band = 0; band < numBands; ++band)
     {
-        EXPECT_TRUE (Access::bandStrip (editor, band)->antiKeyCaption.isEmpty());
-        EXPECT_TRUE (Access::bandStrip (editor, band)->antiKeyDetail.isEmpty());
+        EXPECT_TRUE (Access::bandStrip (editor, band)->getAntiKeyCaption().isEmpty());
+        EXPECT_TRUE (Access::bandStrip (editor, band)->getAntiKeyDetail().isEmpty());
     }
 }
 
@@ -313,7 +314,7 @@ TEST (AntiKeyControls, AnEditorOpenedWhileAntiKeyIsOnShowsItBeforeTheFirstTick)
     EXPECT_TRUE (Access::majMinChip (editor).getState());
     EXPECT_TRUE (Access::antiKeyInfoBar (editor).isVisible());
     EXPECT_TRUE (Access::antiKeyPresetsLabel (editor).isVisible());
-    EXPECT_EQ (Access::bandStrip (editor, 2)->antiKeyCaption, "Color - Maj 3rd");
+    EXPECT_EQ (Access::bandStrip (editor, 2)->getAntiKeyCaption(), "Color - Maj 3rd");
     EXPECT_EQ (Access::eqCurve (editor).getBounds(), juce::Rectangle<int> (0, 77, 1200, 167));
     EXPECT_EQ (colourOf (Access::rootNoteButtons (editor)[0], juce::TextButton::buttonColourId), juce::Colour (0xFF7B1FA2));
 }
