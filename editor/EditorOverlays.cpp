@@ -1,5 +1,5 @@
-// The tutorial, the settings panel and the quick guide. Placeholders for now: "?" and the gear
-// open nothing yet.
+// The tutorial, the settings panel and the quick guide. Opening them from "?" and the gear, and
+// the tour's steps, are still to come; the layout, skin and scale hooks are in place.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
 #include "editor/overlays/QuickGuide.h"
