@@ -123,12 +123,10 @@ public:
 
     float receivedPeak (size_t channel) const { return peaks[channel].load(); }
     int cycles() const { return cycleCount.load(); }
+    bool isResetPending() const { return resetRequested.load(); }
 
-    void resetPeaks()
-    {
-        for (auto& peak : peaks)
-            peak.store (0.0f);
-    }
+    // The peaks start again from the next cycle on.
+    void resetPeaks() { resetRequested.store (true); }
 
     ProbeClient (const ProbeClient&) = delete;
     ProbeClient& operator= (const ProbeClient&) = delete;
@@ -144,6 +142,10 @@ private:
     {
         // A whole number of periods per block keeps the phase exact from block to block.
         constexpr int samplesPerPeriod = 32;
+
+        if (resetRequested.exchange (false))
+            for (auto& peak : peaks)
+                peak.store (0.0f);
 
         for (size_t channel = 0; channel < levels.size(); ++channel)
         {
@@ -169,15 +171,20 @@ private:
     std::array<jack_port_t*, 2> inputs {};
     std::array<std::atomic<float>, 2> peaks {};
     std::atomic<int> cycleCount { 0 };
+    std::atomic<bool> resetRequested { false };
 };
 
-// Sits next to the wrapper on the device and records the block sizes the device delivers.
+// Sits next to the wrapper on the device and records the block sizes the device delivers. Its
+// output is silence: the device manager adds every callback's output to the device's.
 class BlockSizeRecorder final : public juce::AudioIODeviceCallback
 {
 public:
-    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const*, int, int numSamples,
+    void audioDeviceIOCallbackWithContext (const float* const*, int, float* const* outputs, int numOutputs, int numSamples,
                                            const juce::AudioIODeviceCallbackContext&) override
     {
+        for (int channel = 0; channel < numOutputs; ++channel)
+            juce::FloatVectorOperations::clear (outputs[channel], numSamples);
+
         smallest.store (juce::jmin (smallest.load(), numSamples));
         largest.store (juce::jmax (largest.load(), numSamples));
         ++blocks;
@@ -284,11 +291,19 @@ TEST_F (JackDevice, StandaloneHolderPlaysTheProcessorThroughItsOwnPorts)
         EXPECT_EQ (device->getCurrentBufferSizeSamples(), serverBlock);
         EXPECT_EQ (probe.portsOf ("Kestrelwave").joinIntoString (" "), productPorts);
 
+        // The device reads its ports' connections back right after making them, and JACK may
+        // report a connection only from the next cycle on; the device then corrects its active
+        // channels on the message thread.
+        EXPECT_TRUE (waitFor ([&] { return device->getActiveInputChannels().countNumberOfSetBits() == 2
+                                        && device->getActiveOutputChannels().countNumberOfSetBits() == 2; }));
+
         auto* processor = dynamic_cast<kestrelwave::KestrelwaveAudioProcessor*> (holder.processor.get());
         ASSERT_NE (processor, nullptr);
         EXPECT_EQ (processor->getSampleRate(), serverRate);
         EXPECT_EQ (processor->sampleRate.load(), serverRate);
         EXPECT_EQ (processor->getBlockSize(), serverBlock);
+        EXPECT_EQ (processor->getTotalNumInputChannels(), 2);
+        EXPECT_EQ (processor->getTotalNumOutputChannels(), 2);
 
         BlockSizeRecorder recorder;
         holder.deviceManager.addAudioCallback (&recorder);
@@ -308,6 +323,7 @@ TEST_F (JackDevice, StandaloneHolderPlaysTheProcessorThroughItsOwnPorts)
         probe.resetPeaks();
         const auto cyclesMeasured = probe.cycles();
         ASSERT_TRUE (waitFor ([&] { return probe.cycles() >= cyclesMeasured + 20; }));
+        ASSERT_FALSE (probe.isResetPending());
 
         for (size_t channel = 0; channel < 2; ++channel)
         {
