@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <string>
 
 namespace kestrelwave::testing
 {
@@ -41,6 +42,24 @@ inline std::map<juce::String, float> allParameterValues (KestrelwaveAudioProcess
 
     return values;
 }
+
+// Records what a parameter tells its listeners: value changes and gestures ("B" begin, "E" end).
+struct ParameterRecorder : public juce::AudioProcessorParameter::Listener
+{
+    explicit ParameterRecorder (juce::AudioProcessorParameter& parameterToWatch) : parameter (parameterToWatch)
+    {
+        parameter.addListener (this);
+    }
+
+    ~ParameterRecorder() override { parameter.removeListener (this); }
+
+    void parameterValueChanged (int, float) override { ++valueChanges; }
+    void parameterGestureChanged (int, bool starting) override { gestures += starting ? "B" : "E"; }
+
+    juce::AudioProcessorParameter& parameter;
+    int valueChanges = 0;
+    std::string gestures;
+};
 
 // Clicks a row header of a chain list at x (list pixels), in the header's vertical middle.
 inline void clickRowHeader (ChainList& list, int moduleType, float x)
