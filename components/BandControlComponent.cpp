@@ -559,6 +559,9 @@ void BandControlComponent::paintBandTint (juce::Graphics& g, juce::Colour band, 
 {
     const float tintHeight = 0.48f * h;
 
+    if (tintHeight <= 0.0f)
+        return;
+
     g.setGradientFill (juce::ColourGradient (withAlpha (band, 26), 0.0f, 0.0f, withAlpha (band, 0), 0.0f, tintHeight, false));
     g.fillRect (0.0f, 0.0f, w, tintHeight);
 

@@ -418,6 +418,10 @@ void ChainList::paintLimiterMeter (juce::Graphics& g, int top, int width, juce::
         g.drawText ("True Peak", juce::Rectangle<int> (6, my, 54, 14), juce::Justification::centredRight, true);
     }
 
+    // A list too narrow for the track shows the caption only.
+    if (meter.trackWidth <= 0)
+        return;
+
     g.setColour (juce::Colour (0xFF040608));
     g.fillRoundedRectangle (62.0f, myf, mw, 14.0f, 3.0f);
     g.setColour (juce::Colour (0x28000000));

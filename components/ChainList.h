@@ -108,6 +108,7 @@ public:
     juce::ComboBox& getSaturationTypeBox() noexcept { return saturationTypeBox; }
     juce::TextButton& getSaturationButton (int index) { return saturationButtons[static_cast<size_t> (juce::jlimit (0, 4, index))]; }
     CompCurveDisplay& getCompCurve() noexcept { return *compCurve; }
+    BandControlComponent& getOwner() const noexcept { return *owner; }
 
     // Row state, for the view and its tests.
     const ChainModuleRow& getRow (int moduleType) const { return rows[moduleIndex (moduleType)]; }

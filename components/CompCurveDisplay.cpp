@@ -193,9 +193,13 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     fillPath.lineTo (1.0f, h + 1.0f);
     fillPath.closeSubPath();
 
-    g.setGradientFill (juce::ColourGradient (withAlpha (colour, 56), 0.0f, 1.0f,
-                                             withAlpha (colour, 13), 0.0f, h + 1.0f, false));
-    g.fillPath (fillPath);
+    // Without plot height there is nothing to fill (and the gradient would have no length).
+    if (h > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient (withAlpha (colour, 56), 0.0f, 1.0f,
+                                                 withAlpha (colour, 13), 0.0f, h + 1.0f, false));
+        g.fillPath (fillPath);
+    }
 
     g.setColour (withAlpha (colour, 46));
     g.strokePath (curvePath, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));

@@ -163,9 +163,14 @@ void LevelMeterComponent::paintRow (juce::Graphics& g, juce::Rectangle<int> row,
 
     g.setColour (juce::Colour (0xFF050810));
     g.fillPath (trackShape);
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0x12FFFFFF), trackX, trackTop,
-                                             juce::Colour (0x00000000), trackX, trackTop + th / 2.0f, false));
-    g.fillPath (trackShape);
+
+    // A gradient between two equal points would divide by zero in the renderer.
+    if (th > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0x12FFFFFF), trackX, trackTop,
+                                                 juce::Colour (0x00000000), trackX, trackTop + th / 2.0f, false));
+        g.fillPath (trackShape);
+    }
 
     const float hold = peakHold[channel];
     const bool clipped = hold >= 1.0f;

@@ -1,7 +1,9 @@
+#include "components/LevelMeterComponent.h"
 #include "tests/gui/StripTestSupport.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
 #include <set>
 
@@ -542,4 +544,44 @@ TEST (BandStripLifetime, ConstructAndDestroyAlsoWithTypingAndDragsUnderway)
     // The host is never left inside a gesture.
     EXPECT_EQ (threshold.gestures, "BE");
     EXPECT_EQ (width.gestures, "BE");
+}
+
+TEST (BandStripLifetime, DegenerateSizesLayOutAndPaintWithoutFault)
+{
+    // Sizes a host can produce while a window is being built or collapsed; under the sanitizer
+    // build any division by a zero extent or out-of-range access shows up here.
+    StripHarness harness (4);
+    auto& strip = *harness.strip;
+    harness.processor.limiterGainReductionDb[4].store (-12.0f);
+    setBandValue (harness.processor, 4, "Solo", 1.0f);
+
+    for (const int type : { saturationModule, dynEqModule, compModule, limiterModule, sidechainModule })
+        unfoldRow (strip.getChainList(), type);
+
+    for (const auto size : { juce::Point { 0, 0 }, juce::Point { 1, 1 }, juce::Point { 11, 30 }, juce::Point { 60, 190 }, juce::Point { 212, 400 } })
+    {
+        strip.setSize (size.x, size.y);
+        strip.timerCallback();
+        auto& curve = strip.getChainList().getCompCurve();
+        curve.mouseDown (mouseEventAt (curve, curve.getThresholdPoint()));
+        curve.mouseDrag (mouseEventAt (curve, { 5.0f, 5.0f }));
+        curve.mouseUp (mouseEventAt (curve, { 5.0f, 5.0f }));
+
+        const auto image = paintToImage (juce::jmax (size.x, 1), juce::jmax (size.y, 1), 1.0f, juce::Colours::black,
+                                         [&] (juce::Graphics& g) { strip.paintEntireComponent (g, true); });
+        EXPECT_TRUE (std::isfinite (rawBandValue (harness.processor, 4, "CompThreshold"))) << size.toString();
+        EXPECT_TRUE (std::isfinite (harness.processor.soloLowHz[4].load())) << size.toString();
+    }
+
+    LevelMeterComponent meter (harness.processor);
+    meter.stopTimer();
+    harness.processor.outputPeak[0].store (2.0f);
+
+    for (const auto size : { juce::Point { 0, 0 }, juce::Point { 3, 1 }, juce::Point { 560, 40 } })
+    {
+        meter.setSize (size.x, size.y);
+        meter.timerCallback();
+        paintToImage (juce::jmax (size.x, 1), juce::jmax (size.y, 1), 1.0f, juce::Colours::black,
+                      [&] (juce::Graphics& g) { meter.paint (g); });
+    }
 }
