@@ -78,12 +78,33 @@ TEST (StripSnapshots, StripAsTheEditorPlacesIt)
         strip.setBounds (0, 0, 240, 508);
         strip.formatFrequency (harness.processor.getBandFrequency (0));
         strip.timerCallback();
-        writePng (strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f), caseName ("strip-default", c));
+        auto image = strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f);
+        writePng (image, caseName ("strip-default", c));
+
+        // Below the folded rows the strip's own background shows; the light is lit in the band colour.
+        const auto background = skinAt (c.skin).colour (SkinColour::panelBackground);
+        EXPECT_TRUE (coloursMatch (pixelAt (image, 2.0f, 3.0f, 480.0f), background));
+        EXPECT_TRUE (coloursMatch (pixelAt (image, 2.0f, 230.0f, 13.0f), bandColour (0)));
+
+        // Two panels out: the list outgrows the viewport, which scrolls it.
+        unfoldRow (strip.getChainList(), compModule);
+        unfoldRow (strip.getChainList(), limiterModule);
+        strip.getChainViewport().setViewPosition (0, 120);
+        writePng (strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f), caseName ("strip-scrolled", c));
+        EXPECT_TRUE (strip.getChainViewport().getVerticalScrollBar().isVisible());
+        strip.getChainViewport().setViewPosition (0, 0);
+        clickRowHeader (strip.getChainList(), compModule, 60.0f);
+        clickRowHeader (strip.getChainList(), limiterModule, 60.0f);
 
         setBandValue (harness.processor, 0, "Enabled", 0.0f);
         strip.setAntiKeyCaption ("F# Tritone", "Clash 1 of 5");
         strip.timerCallback();
-        writePng (strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f), caseName ("strip-off", c));
+        image = strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f);
+        writePng (image, caseName ("strip-off", c));
+
+        // Switched off: everything under the header darkened, the light dark.
+        EXPECT_TRUE (coloursMatch (pixelAt (image, 2.0f, 3.0f, 480.0f), background.overlaidWith (juce::Colour (0xB2000000))));
+        EXPECT_TRUE (coloursMatch (pixelAt (image, 2.0f, 230.0f, 13.0f), juce::Colour (0xFF252530)));
     }
 }
 
