@@ -242,6 +242,14 @@ TEST_F (ChainListInStrip, SaturationButtonsFollowTheTypeWithoutWritingItBack)
     EXPECT_EQ (rawBandValue (processor, 1, "SatType"), 4.0f);
     EXPECT_EQ (lit(), 4);
 
+    // A list opened on a stored type shows it at once.
+    {
+        BandControlComponent reopened (processor.apvts, processor, 1);
+        auto& other = reopened.getChainList();
+        for (int i = 0; i < 5; ++i)
+            EXPECT_EQ (other.getSaturationButton (i).getToggleState(), i == 4) << i;
+    }
+
     // A click selects; a click on the lit button keeps it lit.
     auto& od = list.getSaturationButton (2);
     od.setToggleState (! od.getToggleState(), juce::dontSendNotification); // what the click's own toggling does
