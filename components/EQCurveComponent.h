@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <vector>
 
 namespace kestrelwave
@@ -123,7 +124,22 @@ private:
         BandFilterSettings settings;
     };
 
-    // The drawn response and its strokes, rebuilt only when an input changed.
+    // An image drawn at device-pixel resolution and placed at a device-pixel origin, so that it
+    // lands on the screen's pixel grid unscaled.
+    struct PixelLayer
+    {
+        juce::Image image;
+        juce::Point<int> deviceOrigin;
+        float scale = 0.0f;
+
+        // Resizes and clears the image to cover a logical area at a scale, then runs `draw` on it
+        // in component coordinates.
+        void render (juce::Rectangle<float> area, float newScale, const std::function<void (juce::Graphics&)>& draw);
+        void drawOnto (juce::Graphics& g) const;
+    };
+
+    // The summed fill and the three routing curves with their strokes, rendered into a layer
+    // only when something they depend on changed.
     struct ResponseLayer
     {
         std::array<BandCurveInput, numBands> inputs {};
@@ -131,21 +147,12 @@ private:
         float dbRange = 0.0f;
         float viewMin = 0.0f, viewMax = 0.0f;
         double sampleRate = 0.0;
-        float strokeAccuracy = 0.0f;
+        float scale = 0.0f;
+        bool antiKey = false;
         bool built = false;
+        PixelLayer pixels;
 
-        juce::Path summedFill;
-        std::array<juce::Path, 3> routingCurves;
-        std::array<std::array<juce::Path, 3>, 3> routingStrokes; // [routing][glow, halo, line]
-        std::array<bool, 3> routingHasSegments {};
-    };
-
-    // Background, grid and labels: unchanged until the size, the view or the dB range moves.
-    struct GridLayer
-    {
-        juce::Image image;
-        int width = 0, height = 0;
-        float viewMin = 0.0f, viewMax = 0.0f, dbRange = 0.0f, scale = 0.0f;
+        juce::Path summedFill, curve, stroke;
     };
 
     // Parameter reads with the stated fallbacks.
@@ -172,14 +179,15 @@ private:
 
     BandCurveInput readBandCurveInput (int band) const noexcept;
     void updateResponseColumns (juce::Rectangle<float> plot, double sampleRate);
-    void buildResponsePath (juce::Path& path, juce::Rectangle<float> plot, int selector) const;
-    void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float strokeAccuracy);
+    void computeResponsePoints (juce::Rectangle<float> plot, int selector);
+    void buildResponsePath (juce::Path& path, float tolerance) const;
+    void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale);
+    void renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy);
     void buildAnalyserPoints (juce::Rectangle<float> plot, double sampleRate);
-    void updateGridLayer (float scale);
-    void paintGrid (juce::Graphics& g) const;
+    void updateGradients (juce::Rectangle<float> plot);
+    void paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;
-    void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float strokeAccuracy);
-    void paintResponse (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale);
     void paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintControls (juce::Graphics& g, juce::Rectangle<float> plot);
 
@@ -213,14 +221,16 @@ private:
     std::array<juce::RangedAudioParameter*, 2> gestureParameters {};
 
     EqResponseColumns responseColumns;
+    std::array<BandCurveInput, numBands> curveInputs {}; // as last read from the parameters
     ResponseLayer response;
-    GridLayer grid;
+    std::vector<juce::Point<float>> responsePoints;
 
     std::array<float, KestrelwaveAudioProcessor::analyserBinCount> analyserFrame {};
     std::vector<juce::Point<float>> analyserPoints;
     juce::Path analyserLine, analyserFill, strokeScratch;
+    PixelLayer analyserFillLayer; // both fill gradients, composed once per size
     juce::ColourGradient analyserLineGradient, analyserFillGradient, analyserShadeGradient, summedGradient;
-    float gradientPlotRight = -1.0f, gradientPlotBottom = -1.0f;
+    juce::Rectangle<float> gradientPlot;
 
     juce::TextLayout hintLayout;
     int hintLayoutWidth = -1;

@@ -5,6 +5,7 @@
 #include "editor/Skins.h"
 
 #include <cmath>
+#include <limits>
 
 namespace kestrelwave
 {
@@ -119,63 +120,75 @@ void EQCurveComponent::paint (juce::Graphics& g)
     const auto plot = getPlotBounds();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
 
-    // Background, grid and labels come from an image redrawn only when they change.
-    updateGridLayer (scale);
-
-    if (grid.image.isValid())
-    {
-        if (scale == 1.0f)
-            g.drawImageAt (grid.image, 0, 0);
-        else
-            g.drawImageTransformed (grid.image, juce::AffineTransform::scale (1.0f / scale));
-    }
-
+    updateGradients (plot);
+    paintGrid (g, plot);
     paintSoloRegions (g, plot);
     paintAnalyser (g, plot, sampleRate, scale);
+
+    // The response only changes with the bands, the view or the dB range; between changes the
+    // finished layer is reused.
     updateResponseLayer (plot, sampleRate, scale);
-    paintResponse (g, plot);
+    response.pixels.drawOnto (g);
+
     paintBandNodes (g, plot);
     paintControls (g, plot);
 }
 
 //==============================================================================
-void EQCurveComponent::updateGridLayer (float scale)
+void EQCurveComponent::PixelLayer::render (juce::Rectangle<float> area, float newScale,
+                                           const std::function<void (juce::Graphics&)>& draw)
 {
-    const auto width = getWidth(), height = getHeight();
+    scale = newScale;
+    const auto deviceArea = area.transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    deviceOrigin = deviceArea.getPosition();
 
-    if (grid.image.isValid() && grid.width == width && grid.height == height && grid.viewMin == viewMinHz
-        && grid.viewMax == viewMaxHz && grid.dbRange == displayedDbRange && grid.scale == scale)
-        return;
-
-    grid.width = width;
-    grid.height = height;
-    grid.viewMin = viewMinHz;
-    grid.viewMax = viewMaxHz;
-    grid.dbRange = displayedDbRange;
-    grid.scale = scale;
-
-    const auto imageWidth = static_cast<int> (std::ceil (static_cast<float> (width) * scale));
-    const auto imageHeight = static_cast<int> (std::ceil (static_cast<float> (height) * scale));
-
-    if (imageWidth <= 0 || imageHeight <= 0)
+    if (deviceArea.isEmpty())
     {
-        grid.image = {};
+        image = {};
         return;
     }
 
-    if (grid.image.getWidth() != imageWidth || grid.image.getHeight() != imageHeight)
-        grid.image = juce::Image (juce::Image::ARGB, imageWidth, imageHeight, true);
+    if (image.getWidth() != deviceArea.getWidth() || image.getHeight() != deviceArea.getHeight())
+        image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true);
     else
-        grid.image.clear (grid.image.getBounds());
+        image.clear (image.getBounds());
 
-    juce::Graphics imageGraphics (grid.image);
-    imageGraphics.addTransform (juce::AffineTransform::scale (scale));
-    paintGrid (imageGraphics);
+    juce::Graphics layer (image);
+    layer.addTransform (juce::AffineTransform::scale (scale).translated (static_cast<float> (-deviceOrigin.x),
+                                                                          static_cast<float> (-deviceOrigin.y)));
+    draw (layer);
 }
 
-void EQCurveComponent::paintGrid (juce::Graphics& g) const
+void EQCurveComponent::PixelLayer::drawOnto (juce::Graphics& g) const
 {
-    const auto plot = getPlotBounds();
+    if (! image.isValid())
+        return;
+
+    if (scale == 1.0f)
+        g.drawImageAt (image, deviceOrigin.x, deviceOrigin.y);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::translation (static_cast<float> (deviceOrigin.x),
+                                                                           static_cast<float> (deviceOrigin.y))
+                                           .scaled (1.0f / scale));
+}
+
+void EQCurveComponent::updateGradients (juce::Rectangle<float> plot)
+{
+    if (gradientPlot == plot)
+        return;
+
+    gradientPlot = plot;
+    analyserLineGradient = makeAnalyserGradient (plot.getX(), plot.getRight(), 0.73f);
+    analyserFillGradient = makeAnalyserGradient (plot.getX(), plot.getRight(), 0.28f);
+    analyserShadeGradient = juce::ColourGradient (juce::Colour (0x28FFFFFFu), 0.0f, plot.getY(),
+                                                  juce::Colour (0x00000000u), 0.0f, plot.getBottom(), false);
+    summedGradient = juce::ColourGradient (juce::Colour (0x22FFFFFFu), 0.0f, plot.getY(),
+                                           juce::Colour (0x08FFFFFFu), 0.0f, plot.getBottom(), false);
+    analyserFillLayer.scale = 0.0f; // recomposed with the new gradients
+}
+
+void EQCurveComponent::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
     const auto plotW = plot.getWidth(), plotH = plot.getHeight();
     const auto range = displayedDbRange;
 
@@ -343,7 +356,7 @@ juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, dou
     return path;
 }
 
-void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float strokeAccuracy)
+void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale)
 {
     if (sampleRate <= 0.0)
         return;
@@ -371,32 +384,34 @@ void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> 
     analyserFill.lineTo (plot.getX(), plot.getBottom());
     analyserFill.closeSubPath();
 
-    if (gradientPlotRight != plot.getRight() || gradientPlotBottom != plot.getBottom())
+    // The fill takes the horizontal colour gradient and then the vertical shade. Both are
+    // composed into one layer, drawn through the fill's outline: one pass instead of two.
+    if (analyserFillLayer.scale != scale)
     {
-        gradientPlotRight = plot.getRight();
-        gradientPlotBottom = plot.getBottom();
-        analyserLineGradient = makeAnalyserGradient (plot.getX(), plot.getRight(), 0.73f);
-        analyserFillGradient = makeAnalyserGradient (plot.getX(), plot.getRight(), 0.28f);
-        analyserShadeGradient = juce::ColourGradient (juce::Colour (0x28FFFFFFu), 0.0f, plot.getY(),
-                                                      juce::Colour (0x00000000u), 0.0f, plot.getBottom(), false);
-        summedGradient = juce::ColourGradient (juce::Colour (0x22FFFFFFu), 0.0f, plot.getY(),
-                                               juce::Colour (0x08FFFFFFu), 0.0f, plot.getBottom(), false);
+        analyserFillLayer.render (plot, scale, [this, plot] (juce::Graphics& layer)
+        {
+            layer.setGradientFill (analyserFillGradient);
+            layer.fillRect (plot);
+            layer.setGradientFill (analyserShadeGradient);
+            layer.fillRect (plot);
+        });
     }
 
-    g.setGradientFill (analyserFillGradient);
-    g.fillPath (analyserFill);
-    g.setGradientFill (analyserShadeGradient);
-    g.fillPath (analyserFill);
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (analyserFill);
+        analyserFillLayer.drawOnto (g);
+    }
 
-    strokeInto (strokeScratch, analyserLine, 8.0f, strokeAccuracy);
+    strokeInto (strokeScratch, analyserLine, 8.0f, scale);
     g.setColour (juce::Colour (0x14FFFFFFu));
     g.fillPath (strokeScratch);
 
-    strokeInto (strokeScratch, analyserLine, 3.0f, strokeAccuracy);
+    strokeInto (strokeScratch, analyserLine, 3.0f, scale);
     g.setColour (juce::Colour (0x22FFFFFFu));
     g.fillPath (strokeScratch);
 
-    strokeInto (strokeScratch, analyserLine, 1.5f, strokeAccuracy);
+    strokeInto (strokeScratch, analyserLine, 1.5f, scale);
     g.setGradientFill (analyserLineGradient);
     g.fillPath (strokeScratch);
 }
@@ -426,7 +441,7 @@ void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, doubl
 
     for (int band = 0; band < numBands; ++band)
     {
-        auto& input = response.inputs[static_cast<size_t> (band)];
+        auto& input = curveInputs[static_cast<size_t> (band)];
         input = readBandCurveInput (band);
 
         if (input.valid)
@@ -434,7 +449,7 @@ void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, doubl
     }
 }
 
-void EQCurveComponent::buildResponsePath (juce::Path& path, juce::Rectangle<float> plot, int selector) const
+void EQCurveComponent::computeResponsePoints (juce::Rectangle<float> plot, int selector)
 {
     const auto count = responseColumns.getNumColumns();
     const auto range = displayedDbRange;
@@ -445,14 +460,13 @@ void EQCurveComponent::buildResponsePath (juce::Path& path, juce::Rectangle<floa
 
     for (int band = 0; band < numBands; ++band)
     {
-        const auto& input = response.inputs[static_cast<size_t> (band)];
+        const auto& input = curveInputs[static_cast<size_t> (band)];
 
         if (input.valid && (selector < 0 || input.routing == selector))
             bandColumns[static_cast<size_t> (used++)] = responseColumns.getBandMagnitudes (band);
     }
 
-    path.clear();
-    path.preallocateSpace (3 * count + 12);
+    responsePoints.resize (static_cast<size_t> (count));
 
     for (int k = 0; k < count; ++k)
     {
@@ -463,86 +477,125 @@ void EQCurveComponent::buildResponsePath (juce::Path& path, juce::Rectangle<floa
 
         const auto db = juce::jmax (20.0f * std::log10 (juce::jmax (product, 1.0e-6f)), responseFloorDb);
         const auto t = static_cast<float> (k) / static_cast<float> (count - 1);
-        const juce::Point<float> point { plot.getX() + t * plot.getWidth(),
-                                         plot.getY() + halfHeight - juce::jlimit (-range, range, db) / range * halfHeight };
+        responsePoints[static_cast<size_t> (k)] = { plot.getX() + t * plot.getWidth(),
+                                                    plot.getY() + halfHeight - juce::jlimit (-range, range, db) / range * halfHeight };
+    }
+}
 
-        if (k == 0)
-            path.startNewSubPath (point);
-        else
-            path.lineTo (point);
+void EQCurveComponent::buildResponsePath (juce::Path& path, float tolerance) const
+{
+    const auto& points = responsePoints;
+    const auto count = points.size();
+    path.clear();
+    path.preallocateSpace (static_cast<int> (3 * count + 12));
+    path.startNewSubPath (points[0]);
+
+    if (tolerance <= 0.0f)
+    {
+        for (size_t k = 1; k < count; ++k)
+            path.lineTo (points[k]);
+
+        return;
+    }
+
+    // Joins runs of points that a straight line passes within `tolerance` (vertically) of. The
+    // points march left to right, so a chord from the anchor fits every point in between when its
+    // slope lies inside all of their slope windows.
+    size_t anchor = 0;
+
+    while (anchor + 1 < count)
+    {
+        const auto a = points[anchor];
+        auto lowSlope = -std::numeric_limits<float>::infinity();
+        auto highSlope = std::numeric_limits<float>::infinity();
+        auto end = anchor + 1;
+
+        for (auto k = anchor + 1; k < count; ++k)
+        {
+            const auto dx = points[k].x - a.x;
+            const auto slope = (points[k].y - a.y) / dx;
+
+            if (slope < lowSlope || slope > highSlope)
+                break;
+
+            end = k;
+            lowSlope = juce::jmax (lowSlope, (points[k].y - tolerance - a.y) / dx);
+            highSlope = juce::jmin (highSlope, (points[k].y + tolerance - a.y) / dx);
+        }
+
+        path.lineTo (points[end]);
+        anchor = end;
     }
 }
 
 juce::Path EQCurveComponent::buildResponseCurves (juce::Rectangle<float> plot, double sampleRate, int selector)
 {
     updateResponseColumns (plot, sampleRate);
+    computeResponsePoints (plot, selector);
     juce::Path path;
-    buildResponsePath (path, plot, selector);
+    buildResponsePath (path, 0.0f);
     return path;
 }
 
-void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float strokeAccuracy)
+void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale)
 {
-    const auto previousInputs = response.inputs;
     const auto columnsChanged = responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
     auto changed = columnsChanged || ! response.built || response.plot != plot || response.dbRange != displayedDbRange
                 || response.viewMin != viewMinHz || response.viewMax != viewMaxHz || response.sampleRate != sampleRate
-                || response.strokeAccuracy != strokeAccuracy;
+                || response.scale != scale || response.antiKey != antiKeyMode;
 
     updateResponseColumns (plot, sampleRate);
 
     for (int band = 0; band < numBands && ! changed; ++band)
-        changed = ! sameInput (previousInputs[static_cast<size_t> (band)], response.inputs[static_cast<size_t> (band)]);
+        changed = ! sameInput (response.inputs[static_cast<size_t> (band)], curveInputs[static_cast<size_t> (band)]);
 
     if (! changed)
         return;
 
+    response.inputs = curveInputs;
     response.plot = plot;
     response.dbRange = displayedDbRange;
     response.viewMin = viewMinHz;
     response.viewMax = viewMaxHz;
     response.sampleRate = sampleRate;
-    response.strokeAccuracy = strokeAccuracy;
+    response.scale = scale;
+    response.antiKey = antiKeyMode;
     response.built = true;
 
+    // The widest stroke reaches 4 px beyond the plot; the layer covers that and no more.
+    response.pixels.render (plot.expanded (5.0f).getIntersection (getLocalBounds().toFloat()), scale,
+                            [this, plot, scale] (juce::Graphics& layer) { renderResponseLayer (layer, plot, scale); });
+}
+
+void EQCurveComponent::renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy)
+{
     const auto zeroY = plot.getCentreY();
-    buildResponsePath (response.summedFill, plot, -1);
+    computeResponsePoints (plot, -1);
+    buildResponsePath (response.summedFill, 0.0f);
     response.summedFill.lineTo (plot.getRight(), zeroY);
     response.summedFill.lineTo (plot.getX(), zeroY);
     response.summedFill.closeSubPath();
 
-    constexpr float strokeWidths[] { 8.0f, 3.5f, 1.4f };
-
-    for (int routing = 0; routing < 3; ++routing)
-    {
-        auto& curve = response.routingCurves[static_cast<size_t> (routing)];
-        buildResponsePath (curve, plot, routing);
-        response.routingHasSegments[static_cast<size_t> (routing)] = responseColumns.getNumColumns() >= 2;
-
-        for (size_t layer = 0; layer < 3; ++layer)
-            strokeInto (response.routingStrokes[static_cast<size_t> (routing)][layer], curve, strokeWidths[layer], strokeAccuracy);
-    }
-}
-
-void EQCurveComponent::paintResponse (juce::Graphics& g, juce::Rectangle<float>) const
-{
     g.setGradientFill (summedGradient);
     g.fillPath (response.summedFill);
 
-    // Stereo, Mid, then Side: where they coincide the Side curve lies on top.
-    constexpr juce::uint8 layerAlphas[] { 0x10, 0x22, 0xDD };
+    // Stereo, Mid, then Side: where they coincide the Side curve lies on top. Every routing has
+    // one point per column, so a routing that no band uses is a flat line at 0 dB, drawn too.
+    constexpr float strokeWidths[] { 8.0f, 3.5f, 1.4f };
+    constexpr juce::uint8 strokeAlphas[] { 0x10, 0x22, 0xDD };
 
     for (size_t routing = 0; routing < 3; ++routing)
     {
-        if (! response.routingHasSegments[routing])
-            continue;
-
+        // The strokes follow the curve within a fiftieth of a device pixel, with far fewer joints.
+        computeResponsePoints (plot, static_cast<int> (routing));
+        buildResponsePath (response.curve, 0.02f / strokeAccuracy);
         const auto colour = antiKeyMode ? colours::antiKeyCurve : colours::routing[routing];
 
         for (size_t layer = 0; layer < 3; ++layer)
         {
-            g.setColour (colour.withAlpha (layerAlphas[layer]));
-            g.fillPath (response.routingStrokes[routing][layer]);
+            strokeInto (response.stroke, response.curve, strokeWidths[layer], strokeAccuracy);
+            g.setColour (colour.withAlpha (strokeAlphas[layer]));
+            g.fillPath (response.stroke);
         }
     }
 }

@@ -352,3 +352,25 @@ TEST_F (EqCurvePaint, UnlockHintFadesOverItsLastTicks)
         curve->timerCallback();
     EXPECT_NEAR (rimGreen(), background.getGreen(), 1);
 }
+
+TEST_F (EqCurvePaint, EveryPaintShowsTheCurrentBands)
+{
+    setBand (0, 1000.0f, 5.0f);
+    set (0, "Q", 1.0f);
+    makeCurve();
+
+    // The Stereo curve's line at 700 Hz, away from the node; magnified so the line has interior.
+    const auto point = responseAt (pathPoints (curve->buildResponseCurves (plot(), curve->getSampleRateOrDefault(), 0)), 700.0f);
+    const auto area = juce::Rectangle<int> (static_cast<int> (point.x) - 2, static_cast<int> (point.y) - 2, 4, 4);
+    const auto centre = [&] { return snapshot (4.0f, area).getPixelAt (8, juce::roundToInt ((point.y - static_cast<float> (area.getY())) * 4.0f)); };
+
+    EXPECT_GT (centre().getBrightness(), 0.8f);
+
+    // Reading the curves in between (as a test or another caller may) must not hide the change.
+    set (0, "Gain", 0.0f);
+    juce::ignoreUnused (curve->buildResponseCurves (plot(), rate, -1));
+    EXPECT_LT (centre().getBrightness(), 0.3f);
+
+    set (0, "Gain", 5.0f);
+    EXPECT_GT (centre().getBrightness(), 0.8f);
+}
