@@ -105,11 +105,11 @@ bool sameInput (const auto& a, const auto& b) noexcept
         && a.settings.freqHz == b.settings.freqHz && a.settings.slopeIndex == b.settings.slopeIndex;
 }
 
-// Every stroke the curves use: curved joints, rounded ends.
-void strokeInto (juce::Path& destination, const juce::Path& source, float thickness, float accuracy)
+// The curves' strokes: rounded ends, curved joints unless stated otherwise.
+void strokeInto (juce::Path& destination, const juce::Path& source, float thickness, float accuracy,
+                 juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved)
 {
-    juce::PathStrokeType (thickness, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (destination, source, {}, accuracy);
+    juce::PathStrokeType (thickness, joints, juce::PathStrokeType::rounded).createStrokedPath (destination, source, {}, accuracy);
 }
 } // namespace
 
@@ -403,15 +403,20 @@ void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> 
         analyserFillLayer.drawOnto (g);
     }
 
-    strokeInto (strokeScratch, analyserLine, 8.0f, scale);
+    // The analyser line turns at almost every column, and a curved joint is a fan of points at
+    // each turn: it made these three strokes cost more than the rest of the paint. Bevelled joints
+    // differ from round ones only at the tips of sharp spikes, by a fraction of the stroke width.
+    const auto joints = juce::PathStrokeType::beveled;
+
+    strokeInto (strokeScratch, analyserLine, 8.0f, scale, joints);
     g.setColour (juce::Colour (0x14FFFFFFu));
     g.fillPath (strokeScratch);
 
-    strokeInto (strokeScratch, analyserLine, 3.0f, scale);
+    strokeInto (strokeScratch, analyserLine, 3.0f, scale, joints);
     g.setColour (juce::Colour (0x22FFFFFFu));
     g.fillPath (strokeScratch);
 
-    strokeInto (strokeScratch, analyserLine, 1.5f, scale);
+    strokeInto (strokeScratch, analyserLine, 1.5f, scale, joints);
     g.setGradientFill (analyserLineGradient);
     g.fillPath (strokeScratch);
 }
