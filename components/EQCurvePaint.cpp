@@ -49,6 +49,40 @@ constexpr FrequencyLabel frequencyLabels[] {
 
 constexpr const char* slopeLabels[] { "6/oct", "12/oct", "24/oct", "48/oct", "96/oct", "120/oct", "128/oct" };
 
+// Label texts made once, so that painting does not build strings.
+struct LabelTexts
+{
+    std::array<juce::String, std::size (gainLabels)> gains;
+    std::array<juce::String, std::size (frequencyLabels)> frequencies;
+    std::array<juce::String, std::size (slopeLabels)> slopes;
+    std::array<std::array<juce::String, 3>, numBands> nodeNames; // per routing: Stereo, Mid, Side
+    juce::String octaveCaption { "OCT" };
+
+    LabelTexts()
+    {
+        for (size_t i = 0; i < gains.size(); ++i)
+            gains[i] = gainLabels[i] > 0 ? "+" + juce::String (gainLabels[i]) : juce::String (gainLabels[i]);
+
+        for (size_t i = 0; i < frequencies.size(); ++i)
+            frequencies[i] = frequencyLabels[i].text;
+
+        for (size_t i = 0; i < slopes.size(); ++i)
+            slopes[i] = slopeLabels[i];
+
+        for (size_t band = 0; band < nodeNames.size(); ++band)
+        {
+            const juce::String name (bandNames[band]);
+            nodeNames[band] = { name, name + " Mid", name + " Side" };
+        }
+    }
+
+    static const LabelTexts& get()
+    {
+        static const LabelTexts texts;
+        return texts;
+    }
+};
+
 namespace colours
 {
 const juce::Colour background { 0xFF0D0D0F };
@@ -218,27 +252,33 @@ void EQCurveComponent::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot
 
     g.setFont (makeFont (11.0f));
 
-    for (const auto db : gainLabels)
+    const auto& texts = LabelTexts::get();
+
+    for (size_t i = 0; i < std::size (gainLabels); ++i)
     {
+        const auto db = gainLabels[i];
+
         // The ±3 dB labels only fit on the finest scale.
         if (std::abs (static_cast<float> (db)) > range + 0.5f || (std::abs (db) == 3 && range > 6.5f))
             continue;
 
         g.setColour (db == 0 ? colours::zeroLabel : colours::gainLabel);
         const auto y = static_cast<int> (plot.getY() + gainToY (static_cast<float> (db), plotH));
-        g.drawText (db > 0 ? "+" + juce::String (db) : juce::String (db), juce::Rectangle<int> (2, y - 6, 38, 12),
+        g.drawText (texts.gains[i], juce::Rectangle<int> (2, y - 6, 38, 12),
                     juce::Justification::centredRight, true);
     }
 
     g.setColour (colours::frequencyLabel);
 
-    for (const auto& label : frequencyLabels)
+    for (size_t i = 0; i < std::size (frequencyLabels); ++i)
     {
-        if (label.hz < viewMinHz || label.hz > viewMaxHz)
+        const auto hz = frequencyLabels[i].hz;
+
+        if (hz < viewMinHz || hz > viewMaxHz)
             continue;
 
-        const auto x = static_cast<int> (plot.getX() + frequencyToX (label.hz, plotW));
-        g.drawText (label.text, juce::Rectangle<int> (x - 16, static_cast<int> (plot.getBottom()) + 3, 32, 14),
+        const auto x = static_cast<int> (plot.getX() + frequencyToX (hz, plotW));
+        g.drawText (texts.frequencies[i], juce::Rectangle<int> (x - 16, static_cast<int> (plot.getBottom()) + 3, 32, 14),
                     juce::Justification::centred, true);
     }
 }
@@ -639,14 +679,7 @@ void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float>
         g.setColour (colour.brighter (0.4f));
         g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
 
-        const auto routing = bandRouting (band);
-        juce::String name (bandNames[static_cast<size_t> (band)]);
-
-        if (routing == 1)
-            name << " Mid";
-        else if (routing == 2)
-            name << " Side";
-
+        const auto& name = LabelTexts::get().nodeNames[static_cast<size_t> (band)][static_cast<size_t> (bandRouting (band))];
         g.setColour (colour.brighter (0.3f).withAlpha (0.85f));
         g.setFont (nameFont);
         g.drawText (name, juce::Rectangle<int> (static_cast<int> (x - 36.0f), static_cast<int> (y - r - 14.0f), 72, 11),
@@ -656,7 +689,7 @@ void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float>
         {
             g.setColour (colour.withAlpha (0.7f));
             g.setFont (slopeFont);
-            g.drawText (slopeLabels[readChoice (h.filterSlope, 1, 6)],
+            g.drawText (LabelTexts::get().slopes[static_cast<size_t> (readChoice (h.filterSlope, 1, 6))],
                         juce::Rectangle<int> (static_cast<int> (x - 24.0f), static_cast<int> (y + r + 3.0f), 48, 10),
                         juce::Justification::centred, true);
         }
@@ -720,7 +753,7 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
 
     g.setColour (colours::octCaption);
     g.setFont (makeFont (8.0f, true));
-    g.drawText ("OCT", juce::Rectangle<int> (plotRight - 50, plotBottom - 34, 48, 10), juce::Justification::centred, true);
+    g.drawText (LabelTexts::get().octaveCaption, juce::Rectangle<int> (plotRight - 50, plotBottom - 34, 48, 10), juce::Justification::centred, true);
 
     if (hintTicks > 0)
     {
