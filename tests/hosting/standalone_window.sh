@@ -23,26 +23,29 @@ HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$app" >"$scratch/out.log
 pid=$!
 trap 'kill -KILL "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 
+# The window may show before the editor has given it its final size: wait for that size.
 geometry=""
-for _ in $(seq 1 40); do
+width=0
+height=0
+for _ in $(seq 1 60); do
     sleep 0.25
+    if ! kill -0 "$pid" 2>/dev/null; then
+        echo "the application ended early:" >&2
+        cat "$scratch/out.log" >&2
+        exit 1
+    fi
     geometry=$(xwininfo -root -tree 2>/dev/null | grep '"Kestrelwave": ("Kestrelwave"' | head -1 \
-               | sed -E 's/.* ([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+) .*/\1 \2 \3 \4/')
-    [ -n "$geometry" ] && break
+               | sed -nE 's/.* ([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+) .*/\1 \2 \3 \4/p')
+    [ -n "$geometry" ] || continue
+    read -r width height x y <<<"$geometry"
+    # The wrapper adds its title bar and notice above the editor and a one-pixel border around it.
+    [ "$width" -eq 1202 ] && [ "$height" -ge 821 ] && break
 done
 
-if [ -z "$geometry" ]; then
-    echo "no window named Kestrelwave appeared" >&2
-    cat "$scratch/out.log" >&2
-    exit 1
-fi
+echo "window ${width}x${height}"
 
-read -r width height x y <<<"$geometry"
-echo "window ${width}x${height} at ${x},${y}"
-
-# The wrapper adds its title bar and notice above the editor and a one-pixel border around it.
 if [ "$width" -ne 1202 ] || [ "$height" -lt 821 ]; then
-    echo "the window does not hold a 1200 x 820 editor" >&2
+    echo "no window holding a 1200 x 820 editor appeared" >&2
     exit 1
 fi
 
@@ -52,11 +55,17 @@ sleep 1
 
 magick_convert=$(command -v convert-im6.q16 || command -v convert || true)
 if command -v import >/dev/null 2>&1 && [ -n "$magick_convert" ]; then
-    import -window root "$scratch/root.png"
+    # The header's background, left of the logo ring: skin "Deep Space".
+    header=""
+    for _ in $(seq 1 10); do
+        import -window root "$scratch/root.png"
+        header=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$((editor_x + 5)),$((editor_y + 40))}]" info:)
+        [ "${header:0:6}" = "070B18" ] && break
+        sleep 0.3
+    done
+
     "$magick_convert" "$scratch/root.png" -crop "${width}x${height}+${x}+${y}" +repage "$shots/standalone-window.png"
 
-    # The header's background, left of the logo ring: skin "Deep Space".
-    header=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$((editor_x + 5)),$((editor_y + 40))}]" info:)
     if [ "${header:0:6}" != "070B18" ]; then
         echo "the editor's header is not where it belongs (pixel $header)" >&2
         exit 1
@@ -64,12 +73,18 @@ if command -v import >/dev/null 2>&1 && [ -n "$magick_convert" ]; then
 
     if command -v xdotool >/dev/null 2>&1; then
         xdotool mousemove $((editor_x + 250)) $((editor_y + 32)) click 1
-        sleep 0.5
-        import -window root "$scratch/root.png"
-        "$magick_convert" "$scratch/root.png" -crop "${width}x${height}+${x}+${y}" +repage "$shots/standalone-window-antikey.png"
 
         # The info bar under the header tells that Anti-Key is on.
-        bar=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$((editor_x + 3)),$((editor_y + 70))}]" info:)
+        bar=""
+        for _ in $(seq 1 10); do
+            sleep 0.3
+            import -window root "$scratch/root.png"
+            bar=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$((editor_x + 3)),$((editor_y + 70))}]" info:)
+            [ "${bar:0:6}" = "3D1060" ] && break
+        done
+
+        "$magick_convert" "$scratch/root.png" -crop "${width}x${height}+${x}+${y}" +repage "$shots/standalone-window-antikey.png"
+
         if [ "${bar:0:6}" != "3D1060" ]; then
             echo "a click on the Anti-Key toggle did not show the info bar (pixel $bar)" >&2
             exit 1
