@@ -3,6 +3,8 @@
 
 #include "editor/ReadoutText.h"
 #include "editor/Scaling.h"
+#include "editor/input/ResetEqPoints.h"
+#include "editor/input/UndoShortcuts.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 namespace kestrelwave
@@ -47,28 +49,85 @@ void KestrelwaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
     {
         if (externalLinks.openUrl)
             externalLinks.openUrl (juce::URL (makerWebSite));
+
+        return;
     }
 
-    // The right-click menu on a note button comes with the input handling still to be built.
+    if (! e.mods.isRightButtonDown())
+        return;
+
+    for (auto& button : rootNoteButtons)
+    {
+        if (e.eventComponent != &button)
+            continue;
+
+        input::createRootNoteMenu().showMenuAsync (
+            juce::PopupMenu::Options().withTargetComponent (&button),
+            [safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)] (int result)
+            {
+                if (safeThis != nullptr)
+                    safeThis->onRootNoteMenuResult (result);
+            });
+        return;
+    }
 }
 
-void KestrelwaveAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent&)
+void KestrelwaveAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& e)
 {
-    // The preset label's load dialog and the note buttons' reset question come with the
-    // preset and input handling still to be built.
+    if (e.eventComponent == &presetNameLabel)
+    {
+        openLoadPresetChooser();
+        return;
+    }
+
+    for (size_t i = 0; i < rootNoteButtons.size(); ++i)
+    {
+        if (e.eventComponent != &rootNoteButtons[i])
+            continue;
+
+        // The note is selected first, so cancelling the question keeps it.
+        selectRootNote (static_cast<int> (i));
+
+        // A newer question replaces an open one; the old one's callback then finds itself
+        // replaced and leaves the new one alone.
+        resetPointsAlert = input::createResetEqPointsQuestion();
+        auto* const alert = resetPointsAlert.get();
+
+        alert->enterModalState (true, juce::ModalCallbackFunction::create (
+            [safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this), alert] (int result)
+            {
+                if (safeThis == nullptr)
+                    return;
+
+                safeThis->resetEqPointsForKey (result);
+
+                if (safeThis->resetPointsAlert.get() == alert)
+                    safeThis->resetPointsAlert.reset();
+            }));
+        return;
+    }
 }
 
-bool KestrelwaveAudioProcessorEditor::keyPressed (const juce::KeyPress&)
+bool KestrelwaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
 {
+    switch (input::undoShortcutFor (key))
+    {
+        case input::UndoShortcut::undo: onUndoClicked(); return true;
+        case input::UndoShortcut::redo: onRedoClicked(); return true;
+        case input::UndoShortcut::none: break;
+    }
+
     return false;
 }
 
-void KestrelwaveAudioProcessorEditor::resetEqPointsForKey (int)
+void KestrelwaveAudioProcessorEditor::resetEqPointsForKey (int result)
 {
+    input::applyResetEqPointsAnswer (processorRef, result);
 }
 
-void KestrelwaveAudioProcessorEditor::onRootNoteMenuResult (int)
+void KestrelwaveAudioProcessorEditor::onRootNoteMenuResult (int result)
 {
+    input::applyRootNoteMenuResult (processorRef, result);
 }
 
 void KestrelwaveAudioProcessorEditor::timerCallback()

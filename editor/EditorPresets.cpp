@@ -1,45 +1,45 @@
-// The preset bar, undo and redo, and the factory Anti-Key presets. Placeholders for now: the
-// buttons are laid out and wired, and do nothing yet except undo and redo.
+// The preset bar, undo and redo, and the factory Anti-Key presets. The behaviour lives in
+// presets::PresetManager and the free functions beside it; the editor owns the manager, shows the
+// names it reports in presetNameLabel and tells it whether the Anti-Key folder is current.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
-#include "engine/KestrelwaveAudioProcessor.h"
-#include "engine/Platform.h"
+#include "editor/presets/FactoryAntiKeyPresets.h"
+#include "editor/presets/PresetActions.h"
+#include "editor/presets/PresetFolders.h"
 
 namespace kestrelwave
 {
-juce::File KestrelwaveAudioProcessorEditor::getPresetFolder() const { return {}; }
-juce::File KestrelwaveAudioProcessorEditor::getAntiKeyPresetFolder() const { return {}; }
-void KestrelwaveAudioProcessorEditor::scanPresetFolder() { presetFiles.clear(); }
-void KestrelwaveAudioProcessorEditor::selectPreviousPreset() {}
-void KestrelwaveAudioProcessorEditor::selectNextPreset() {}
-void KestrelwaveAudioProcessorEditor::openSavePresetChooser() {}
-void KestrelwaveAudioProcessorEditor::onSavePresetChosen (const juce::FileChooser&) {}
-void KestrelwaveAudioProcessorEditor::openLoadPresetChooser() {}
-void KestrelwaveAudioProcessorEditor::onLoadPresetChosen (const juce::FileChooser&) {}
-void KestrelwaveAudioProcessorEditor::initPreset() {}
-void KestrelwaveAudioProcessorEditor::loadPresetUndoable (const juce::MemoryBlock&, const juce::String&, int, const juce::String&) {}
-void KestrelwaveAudioProcessorEditor::writeFactoryAntiKeyPresets() {}
+juce::File KestrelwaveAudioProcessorEditor::getPresetFolder() const { return presets::getPresetFolder(); }
+juce::File KestrelwaveAudioProcessorEditor::getAntiKeyPresetFolder() const { return presets::getAntiKeyPresetFolder(); }
 
-void KestrelwaveAudioProcessorEditor::onUndoClicked()
+void KestrelwaveAudioProcessorEditor::scanPresetFolder() { presetManager.scanPresetFolder(); }
+void KestrelwaveAudioProcessorEditor::selectPreviousPreset() { presetManager.selectPreviousPreset(); }
+void KestrelwaveAudioProcessorEditor::selectNextPreset() { presetManager.selectNextPreset(); }
+
+void KestrelwaveAudioProcessorEditor::openSavePresetChooser() { presetManager.openSavePresetChooser(); }
+void KestrelwaveAudioProcessorEditor::openLoadPresetChooser() { presetManager.openLoadPresetChooser(); }
+
+// The manager's own choosers report to it directly; these take the result of any other chooser.
+void KestrelwaveAudioProcessorEditor::onSavePresetChosen (const juce::FileChooser& chooser)
 {
-    processorRef.undoManager.undo();
-    refreshPresetLabel();
+    presetManager.onSavePresetChosen (chooser.getResult());
 }
 
-void KestrelwaveAudioProcessorEditor::onRedoClicked()
+void KestrelwaveAudioProcessorEditor::onLoadPresetChosen (const juce::FileChooser& chooser)
 {
-    processorRef.undoManager.redo();
-    refreshPresetLabel();
+    presetManager.onLoadPresetChosen (chooser.getResult());
 }
 
-void KestrelwaveAudioProcessorEditor::refreshPresetLabel()
-{
-    const auto name = processorRef.getPresetName();
+void KestrelwaveAudioProcessorEditor::initPreset() { presetManager.initPreset(); }
+void KestrelwaveAudioProcessorEditor::onUndoClicked() { presetManager.onUndoClicked(); }
+void KestrelwaveAudioProcessorEditor::onRedoClicked() { presetManager.onRedoClicked(); }
+void KestrelwaveAudioProcessorEditor::refreshPresetLabel() { presetManager.refreshPresetLabel(); }
 
-    if (name != shownPresetName)
-    {
-        shownPresetName = name;
-        presetNameLabel.setText (name.isEmpty() ? juce::String ("Default") : name, juce::dontSendNotification);
-    }
+void KestrelwaveAudioProcessorEditor::loadPresetUndoable (const juce::MemoryBlock& stateBlock, const juce::String& name,
+                                                          int index, const juce::String& transactionName)
+{
+    presets::loadPresetUndoable (processorRef, stateBlock, name, index, transactionName);
 }
+
+void KestrelwaveAudioProcessorEditor::writeFactoryAntiKeyPresets() { presets::writeFactoryAntiKeyPresets(); }
 } // namespace kestrelwave

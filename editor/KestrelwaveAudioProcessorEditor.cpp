@@ -41,7 +41,8 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
     : juce::AudioProcessorEditor (processorToEdit),
       processorRef (processorToEdit),
       eqCurve (processorToEdit),
-      levelMeter (processorToEdit)
+      levelMeter (processorToEdit),
+      presetManager (processorToEdit)
 {
     using Apvts = juce::AudioProcessorValueTreeState;
     auto& parameters = processorRef.apvts;
@@ -125,6 +126,9 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
     presetNameLabel.setJustificationType (juce::Justification::centred);
     presetNameLabel.addMouseListener (this, false);
     addAndMakeVisible (presetNameLabel);
+
+    presetManager.showPresetName = [this] (const juce::String& name) { presetNameLabel.setText (name, juce::dontSendNotification); };
+    presetManager.isAntiKeyFolderCurrent = [this] { return antiKeyIsOn(); };
 
     applySkin();
     scanPresetFolder();

@@ -8,6 +8,8 @@
 #include "editor/HeaderWidgets.h"
 #include "editor/KestrelwaveLookAndFeel.h"
 #include "editor/RootNoteButton.h"
+#include "editor/presets/PresetManager.h"
+#include "editor/settings/WindowPosition.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -186,21 +188,20 @@ private:
     juce::TextButton prevPresetButton, nextPresetButton, savePresetButton, browsePresetButton, initPresetButton;
     juce::Label presetNameLabel;
     juce::TextButton undoButton, redoButton;
-    juce::Array<juce::File> presetFiles;
-    juce::String shownPresetName;
+    // The preset bar's behaviour: the scanned list, the name shown last and the open file chooser.
+    presets::PresetManager presetManager;
 
     float guiScale = 1.0f;
     juce::Rectangle<int> logoArea;
     juce::Rectangle<int> titleArea;
     bool titleHovered = false;
-    int lastWindowX = -32768;
-    int lastWindowY = -32768;
+    // The last window position saved or restored, and whether the restore at start has run.
+    settings::WindowPositionKeeper windowPositions;
     int timerTicks = 0;
 
     // The web site the logo opens goes through here, so tests can watch instead of browsing.
     ExternalLinks externalLinks;
 
-    std::unique_ptr<juce::FileChooser> fileChooser;
     std::unique_ptr<TutorialOverlay> tutorialOverlay;
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<QuickGuide> quickGuide;

@@ -55,6 +55,9 @@ struct EditorTestAccess
     static bool titleHovered (Editor& e) { return e.titleHovered; }
     static int skinIndex (Editor& e) { return e.skinIndex; }
     static ExternalLinks& externalLinks (Editor& e) { return e.externalLinks; }
+    static presets::PresetManager& presetManager (Editor& e) { return e.presetManager; }
+    static settings::WindowPositionKeeper& windowPositions (Editor& e) { return e.windowPositions; }
+    static juce::AlertWindow* resetPointsAlert (Editor& e) { return e.resetPointsAlert.get(); }
 
     static void setSkin (Editor& e, int index)
     {
