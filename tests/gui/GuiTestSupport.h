@@ -12,10 +12,11 @@ namespace kestrelwave::testing
 {
 // A mouse event for a component, at a position in its own coordinates.
 inline juce::MouseEvent mouseEventAt (juce::Component& component, juce::Point<float> position,
-                                      int clicks = 1, std::optional<juce::Point<float>> downPosition = {})
+                                      int clicks = 1, std::optional<juce::Point<float>> downPosition = {},
+                                      juce::ModifierKeys modifiers = {})
 {
     const auto now = juce::Time::getCurrentTime();
-    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, juce::ModifierKeys(),
+    return juce::MouseEvent (juce::Desktop::getInstance().getMainMouseSource(), position, modifiers,
                              juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
                              juce::MouseInputSource::defaultRotation, juce::MouseInputSource::defaultTiltX,
                              juce::MouseInputSource::defaultTiltY, &component, &component, now,
