@@ -296,3 +296,59 @@ TEST (EditorPresetBarWithoutDataFolder, DoesNoFileWork)
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Fenwarp Audio").exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("relative-home").exists());
 }
+
+// Pictures of the preset bar's label states for a person to look at: no name yet, a user preset,
+// a name too long for the label, and a factory preset with the "Anti-Key Presets" caption, in
+// several skins and scales. The label must show text in every one of them.
+TEST_F (EditorPresetBar, SnapshotsOfTheLabelStates)
+{
+    auto& e = editor();
+    const auto longName = writePreset (config.scratch ("A rather long preset name for a small label.kwpreset"), 0.0f);
+    const auto kickPunch = config.antiKeyFolder().getChildFile ("Kick Punch.kwpreset");
+
+    struct Shot { const char* name; int skin; float scale; std::function<void()> prepare; };
+    const Shot shots[] = {
+        { "default", 0, 1.0f, [] {} },
+        { "user-preset", 0, 1.0f, [&] { click (Access::nextPresetButton (e)); } },
+        { "long-name", 5, 1.0f, [&] { Access::presetManager (e).onLoadPresetChosen (longName); } },
+        { "antikey-factory", 2, 1.5f, [&] { Access::presetManager (e).onLoadPresetChosen (kickPunch); } },
+        { "antikey-factory", 3, 0.75f, [] {} },
+    };
+
+    for (const auto& shot : shots)
+    {
+        if (shot.scale > e.getRecommendedGuiScale() + 0.001f)
+            continue;
+
+        shot.prepare();
+        pumpMessages (150); // a clicked button's flash is over
+        e.setGuiScale (shot.scale, false);
+        Access::setSkin (e, shot.skin);
+        e.timerCallback();
+
+        const auto name = juce::String ("preset-bar-") + shot.name + "-" + skinTable[static_cast<size_t> (shot.skin)].id + "-"
+                          + juce::String (juce::roundToInt (shot.scale * 100));
+        const auto image = snapshotOf (e);
+        writeSnapshot (image, "editor-" + name);
+
+        const int footerTop = e.getHeight() - juce::roundToInt (68.0f * shot.scale);
+        const auto footer = image.getClippedImage ({ 0, footerTop, image.getWidth(), image.getHeight() - footerTop });
+        writeSnapshot (footer, name);
+
+        for (int y = 0; y < footer.getHeight(); y += 3)
+            for (int x = 0; x < footer.getWidth(); x += 3)
+                ASSERT_EQ (footer.getPixelAt (x, y).getAlpha(), 255) << name << " at " << x << ", " << y;
+
+        // Text shows in the label: some of its pixels are far from the footer's background.
+        const auto label = Access::presetNameLabel (e).getBounds();
+        const auto background = image.getPixelAt (label.getX() + 1, label.getY() + 1);
+        int inked = 0;
+        for (int y = label.getY(); y < label.getBottom(); ++y)
+            for (int x = label.getX(); x < label.getRight(); ++x)
+                if (std::abs (image.getPixelAt (x, y).getBrightness() - background.getBrightness()) > 0.3f)
+                    ++inked;
+        EXPECT_GT (inked, 20) << name;
+
+        EXPECT_EQ (Access::antiKeyPresetsLabel (e).isVisible(), juce::String (shot.name).startsWith ("antikey")) << name;
+    }
+}
