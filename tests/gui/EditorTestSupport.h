@@ -56,7 +56,6 @@ struct EditorTestAccess
     static int skinIndex (Editor& e) { return e.skinIndex; }
     static ExternalLinks& externalLinks (Editor& e) { return e.externalLinks; }
     static presets::PresetManager& presetManager (Editor& e) { return e.presetManager; }
-    static settings::WindowPositionKeeper& windowPositions (Editor& e) { return e.windowPositions; }
     static juce::AlertWindow* resetPointsAlert (Editor& e) { return e.resetPointsAlert.get(); }
 
     static void setSkin (Editor& e, int index)
