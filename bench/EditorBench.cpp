@@ -1,5 +1,6 @@
 // The editor's cost on the message thread: opening and closing it on a processor (what a host
-// does each time the user shows the window), and painting the whole window once.
+// does each time the user shows the window, factory preset files and settings included), and
+// painting the whole window once at the base size.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "tests/support/ScratchHome.h"
@@ -41,6 +42,11 @@ void BM_EditorPaintWholeWindow (benchmark::State& state)
 {
     KestrelwaveAudioProcessor processor;
     auto* editor = processor.createEditorIfNeeded();
+
+    // The base size, whatever scale the display would recommend.
+    if (auto* ours = dynamic_cast<kestrelwave::KestrelwaveAudioProcessorEditor*> (editor))
+        ours->setGuiScale (1.0f, false);
+
     juce::Image image (juce::Image::ARGB, editor->getWidth(), editor->getHeight(), true);
 
     for (auto _ : state)
