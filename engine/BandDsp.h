@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BandCompressor.h"
 #include "engine/IirStage.h"
 #include "engine/ParameterLayout.h"
 
@@ -14,12 +15,12 @@ inline constexpr int maxEqStages = 11;
 
 // Everything the audio thread keeps for one band: filters, dynamics objects, gains and running
 // values. The filters are IirStage sections, whose coefficients can be replaced on the audio
-// thread without allocating.
+// thread without allocating; the compressor follows JUCE's law but keeps its envelopes in reach.
 struct BandDspState
 {
     std::array<IirStage, maxEqStages> eqStages;
     std::int32_t activeStageCount = 1;
-    juce::dsp::Compressor<float> compressor;
+    BandCompressor compressor;
     juce::dsp::Gain<float> levelGain;
     juce::dsp::Gain<float> compMakeupGain;
     IirStage soloHighPass;

@@ -9,6 +9,12 @@ namespace
 constexpr float minimumEnvelope = 1.0e-9f;
 constexpr float keyFilterQ = 0.707f;
 
+// A follower that a NaN or infinity reached would stay there for good: it starts again from 0.
+float finiteOrZero (float value) noexcept
+{
+    return std::isfinite (value) ? value : 0.0f;
+}
+
 float linkedPeak (const juce::dsp::AudioBlock<float>& block, size_t channels, size_t sample) noexcept
 {
     auto peak = 0.0f;
@@ -119,6 +125,7 @@ void processDynamicEq (BandDspState& state, const BandParameterPointers& params,
     for (size_t i = 0; i < numSamples; ++i)
         envelope = followEnvelope (envelope, linkedPeak (block, channels, i), attack, release);
 
+    envelope = finiteOrZero (envelope);
     state.dynEqEnvelope = envelope;
 
     const auto level = gainToDecibels (juce::jmax (envelope, minimumEnvelope));
@@ -165,10 +172,11 @@ void processCompressor (BandDspState& state, const BandParameterPointers& params
     if (! readSwitch (params.compEnabled) || ! state.prepared || block.getNumSamples() == 0)
         return;
 
+    state.compressor.process (block);
+    state.compressor.clearNonFiniteEnvelopes();
+
     auto target = block;
-    const juce::dsp::ProcessContextReplacing<float> context (target);
-    state.compressor.process (context);
-    state.compMakeupGain.process (context);
+    state.compMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (target));
 }
 
 void processLimiter (BandDspState& state, const BandParameterPointers& params,
@@ -216,7 +224,7 @@ void processLimiter (BandDspState& state, const BandParameterPointers& params,
         applyGain (block, i, gain);
     }
 
-    state.limiterEnvelope = envelope;
+    state.limiterEnvelope = finiteOrZero (envelope);
     // The dB conversion is monotonic, so the smallest gain gives the largest reduction.
     state.limiterReductionDb = gainToDecibels (minimumGain);
 }
@@ -257,8 +265,8 @@ void processPump (BandDspState& state, const BandParameterPointers& params,
         applyGain (block, i, 1.0f - mix * envelope);
     }
 
-    state.pumpPhase = phase;
-    state.pumpEnvelope = envelope;
+    state.pumpPhase = finiteOrZero (phase);
+    state.pumpEnvelope = finiteOrZero (envelope);
 }
 
 void processExternalKey (BandDspState& state, const BandParameterPointers& params,
@@ -316,7 +324,7 @@ void processExternalKey (BandDspState& state, const BandParameterPointers& param
         applyGain (block, i, 1.0f + mix * (decibelsToGain (reduction) - 1.0f));
     }
 
-    state.keyEnvelope = envelope;
+    state.keyEnvelope = finiteOrZero (envelope);
 }
 
 void processSidechain (BandDspState& state, const BandParameterPointers& params,

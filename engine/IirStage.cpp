@@ -1,5 +1,6 @@
 #include "engine/IirStage.h"
 
+#include <cmath>
 #include <complex>
 
 namespace kestrelwave
@@ -78,7 +79,7 @@ void IirStage::process (const juce::dsp::AudioBlock<float>& block) noexcept
 
 void IirStage::processChannel (float* samples, int channel, int numSamples) noexcept
 {
-    auto& state = memory[static_cast<size_t> (channel)];
+    const auto& state = memory[static_cast<size_t> (channel)];
     auto lv1 = state[0];
     auto lv2 = state[1];
 
@@ -110,9 +111,18 @@ void IirStage::processChannel (float* samples, int channel, int numSamples) noex
         }
     }
 
-    juce::dsp::util::snapToZero (lv1);
-    juce::dsp::util::snapToZero (lv2);
-    state = { lv1, lv2 };
+    storeMemory (channel, lv1, lv2);
+}
+
+void IirStage::storeMemory (int channel, float v1, float v2) noexcept
+{
+    juce::dsp::util::snapToZero (v1);
+    juce::dsp::util::snapToZero (v2);
+
+    if (! (std::isfinite (v1) && std::isfinite (v2)))
+        v1 = v2 = 0.0f;
+
+    memory[static_cast<size_t> (channel)] = { v1, v2 };
 }
 
 template <int numStages, int numChannels>
@@ -162,13 +172,7 @@ void IirStage::processInterleaved (IirStage* const* stages, float* const* channe
     for (int k = 0; k < numStages; ++k)
     {
         for (int ch = 0; ch < numChannels; ++ch)
-        {
-            auto s1 = lv1[(size_t) k][(size_t) ch];
-            auto s2 = lv2[(size_t) k][(size_t) ch];
-            juce::dsp::util::snapToZero (s1);
-            juce::dsp::util::snapToZero (s2);
-            stages[k]->memory[(size_t) ch] = { s1, s2 };
-        }
+            stages[k]->storeMemory (ch, lv1[(size_t) k][(size_t) ch], lv2[(size_t) k][(size_t) ch]);
     }
 }
 

@@ -54,6 +54,11 @@ public:
 private:
     void setOrder (int newOrder) noexcept;
 
+    // Stores one channel's memory at the end of a block: tiny values snap to zero as in JUCE's
+    // filter, and a memory that a NaN or infinity reached starts again from silence, so one bad
+    // sample cannot keep the filter's output non-finite for good.
+    void storeMemory (int channel, float v1, float v2) noexcept;
+
     template <int numStages, int numChannels>
     static void processInterleaved (IirStage* const* stages, float* const* channels, int numSamples) noexcept;
 

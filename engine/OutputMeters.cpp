@@ -13,6 +13,25 @@ float channelPeak (const juce::AudioBuffer<float>& buffer, int channel) noexcept
     return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
 }
 
+// x - x is 0 for every finite x and NaN otherwise; the sum needs no branch per value.
+bool allFinite (const float* values, int count) noexcept
+{
+    auto sum = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+        sum += values[i] - values[i];
+
+    return sum == 0.0f;
+}
+
+// A mean of finite but enormous samples can still overflow single precision; the level
+// then keeps its last value.
+void publishFinite (std::atomic<float>& readOut, float value) noexcept
+{
+    if (std::isfinite (value))
+        readOut.store (value);
+}
+
 float meanSquareToDecibels (double sum, int count) noexcept
 {
     const auto mean = static_cast<float> (sum / count);
@@ -36,8 +55,15 @@ void KestrelwaveAudioProcessor::updateOutputMeters (const juce::AudioBuffer<floa
         rightPeak = channels >= 2 ? channelPeak (buffer, 1) : leftPeak;
     }
 
-    outputPeak[0].store (juce::jmax (outputPeak[0].load() * peakDecayPerBlock, leftPeak));
-    outputPeak[1].store (juce::jmax (outputPeak[1].load() * peakDecayPerBlock, rightPeak));
+    // A peak that a NaN or infinity reached restarts from 0: the editor never sees one.
+    const auto nextPeak = [] (float previous, float blockPeak)
+    {
+        const auto peak = juce::jmax (previous * peakDecayPerBlock, blockPeak);
+        return std::isfinite (peak) ? peak : 0.0f;
+    };
+
+    outputPeak[0].store (nextPeak (outputPeak[0].load(), leftPeak));
+    outputPeak[1].store (nextPeak (outputPeak[1].load(), rightPeak));
 
     if (numSamples > 0 && channels >= 1)
     {
@@ -53,11 +79,18 @@ void KestrelwaveAudioProcessor::updateOutputMeters (const juce::AudioBuffer<floa
 
     rmsSampleCount += numSamples;
 
+    // A window that met a NaN or infinity is dropped and starts again.
+    if (! (std::isfinite (rmsSumLeft) && std::isfinite (rmsSumRight)))
+    {
+        rmsSumLeft = rmsSumRight = 0.0;
+        rmsSampleCount = 0;
+    }
+
     // The window closes at the first block end at or after its length.
     if (rmsSampleCount > 0 && rmsSampleCount >= rmsWindowSamples)
     {
-        outputRmsDb[0].store (meanSquareToDecibels (rmsSumLeft, rmsSampleCount));
-        outputRmsDb[1].store (meanSquareToDecibels (rmsSumRight, rmsSampleCount));
+        publishFinite (outputRmsDb[0], meanSquareToDecibels (rmsSumLeft, rmsSampleCount));
+        publishFinite (outputRmsDb[1], meanSquareToDecibels (rmsSumRight, rmsSampleCount));
         rmsSumLeft = rmsSumRight = 0.0;
         rmsSampleCount = 0;
     }
@@ -109,10 +142,11 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
         std::fill (fftData.begin() + analyserFftSize, fftData.end(), 0.0f);
         analyserFft.performFrequencyOnlyForwardTransform (fftData.data(), false);
 
-        // The view may hold the magnitudes right now; then this frame is dropped rather than waited for.
+        // A frame that holds a NaN or infinity is dropped, and so is one while the view holds the
+        // magnitudes: the audio thread never waits.
         auto expected = 0;
 
-        if (analyserLock.compare_exchange_strong (expected, 1))
+        if (allFinite (fftData.data(), analyserBinCount) && analyserLock.compare_exchange_strong (expected, 1))
         {
             std::copy (fftData.begin(), fftData.begin() + analyserBinCount, analyserMagnitudes.begin());
             analyserLock.store (0);

@@ -89,19 +89,25 @@ inline void fillReferenceInput (juce::AudioBuffer<float>& buffer, juce::Random& 
     }
 }
 
-inline ReferenceResult runReferencePatch (const ReferencePatch& patch)
+// Lays out, sets up and prepares a processor for the patch; the play head must outlive it.
+inline void preparePatch (KestrelwaveAudioProcessor& p, const ReferencePatch& patch, FakePlayHead& playHead)
 {
-    KestrelwaveAudioProcessor p;
     const auto layoutAccepted = p.setBusesLayout (makeLayout (patch.main, patch.sidechain));
     jassert (layoutAccepted);
     juce::ignoreUnused (layoutAccepted);
 
-    FakePlayHead playHead (patch.tempo);
     if (patch.tempo > 0.0)
         p.setPlayHead (&playHead);
 
     patch.setUp (p);
     p.prepareToPlay (patch.sampleRate, patch.maximumBlockSize);
+}
+
+inline ReferenceResult runReferencePatch (const ReferencePatch& patch)
+{
+    KestrelwaveAudioProcessor p;
+    FakePlayHead playHead (patch.tempo);
+    preparePatch (p, patch, playHead);
 
     const auto mainChannels = patch.main.size();
     const auto channels = mainChannels + patch.sidechain.size();
