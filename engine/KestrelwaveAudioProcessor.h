@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalyserTransform.h"
 #include "engine/BandDsp.h"
 #include "engine/ParameterLayout.h"
 
@@ -133,7 +134,7 @@ public:
     int rmsWindowSamples = 0;
     std::array<std::atomic<float>, 2> outputRmsDb {};
 
-    juce::dsp::FFT analyserFft { analyserFftOrder };
+    AnalyserTransform analyserFft;
     std::array<float, analyserFftSize> analyserFifo {};
     std::array<float, analyserFftSize * 2> fftData {};
     int analyserFifoIndex = 0;

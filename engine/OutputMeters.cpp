@@ -7,6 +7,7 @@ namespace kestrelwave
 namespace
 {
 constexpr float peakDecayPerBlock = 0.992f;
+static_assert (AnalyserTransform::size == KestrelwaveAudioProcessor::analyserFftSize);
 
 float channelPeak (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
@@ -117,19 +118,32 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
     const auto numSamples = buffer.getNumSamples();
     const auto* const* data = buffer.getArrayOfReadPointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
     {
-        auto mono = 0.0f;
+        // The samples up to the end of the block or of the frame, whichever comes first; the
+        // sum runs channel by channel, sample by sample the same additions as a sum per sample.
+        const auto count = juce::jmin (numSamples - start, analyserFftSize - analyserFifoIndex);
+        auto* mono = analyserFifo.data() + analyserFifoIndex;
+        std::fill (mono, mono + count, 0.0f);
 
         if (channels > 0)
         {
             for (int channel = 0; channel < channels; ++channel)
-                mono += data[channel][i];
+            {
+                const auto* samples = data[channel] + start;
 
-            mono /= static_cast<float> (channels);
+                for (int i = 0; i < count; ++i)
+                    mono[i] += samples[i];
+            }
+
+            const auto divisor = static_cast<float> (channels);
+
+            for (int i = 0; i < count; ++i)
+                mono[i] /= divisor;
         }
 
-        analyserFifo[static_cast<size_t> (analyserFifoIndex++)] = mono;
+        start += count;
+        analyserFifoIndex += count;
 
         if (analyserFifoIndex < analyserFftSize)
             continue;
@@ -139,8 +153,8 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
         for (size_t j = 0; j < analyserFftSize; ++j)
             fftData[j] = analyserFifo[j] * analyserWindow[j];
 
-        std::fill (fftData.begin() + analyserFftSize, fftData.end(), 0.0f);
-        analyserFft.performFrequencyOnlyForwardTransform (fftData.data(), false);
+        // Bins 0..1023 of the frame's spectrum, the ones handed on.
+        analyserFft.computeMagnitudes (fftData.data(), fftData.data());
 
         // A frame that holds a NaN or infinity is dropped, and so is one while the view holds the
         // magnitudes: the audio thread never waits.
