@@ -77,6 +77,33 @@ struct BandBlockContext
     int keyChannels = 0;
 };
 
+// EQ work gathered from consecutive bands and run as one cascade once something needs its
+// output: a band whose dynamic EQ and chain slots leave the signal alone hands its signal
+// straight to the next band's stages, so their recursions can overlap. Identity stages (a 0 dB
+// bell or shelf with a silent memory) are left out; when nothing else runs, one pass adds +0
+// as they would have. Fixed storage: no allocation.
+class BandEqCascade
+{
+public:
+    // Adds the stages that the band's mode runs (the first one, or in the pass modes all active
+    // ones and then the band's output level) for the first `numChannels` channels.
+    void addBand (BandDspState& state, bool passMode, int numChannels) noexcept;
+
+    // Runs what was gathered over the channels in place, then starts again empty.
+    void run (float* const* channels, int numChannels, int numSamples) noexcept;
+
+private:
+    struct Step
+    {
+        IirStage* stage; // null for a gain step
+        float gain;
+    };
+
+    std::array<Step, numBands * (maxEqStages + 1)> steps {};
+    int count = 0;
+    bool skippedIdentity = false;
+};
+
 // Band preparation and release, the per-band steps of the processor's prepareToPlay and
 // releaseResources (the processor then brings the band up to date with its parameters).
 void prepareBandDsp (BandDspState& state, const juce::dsp::ProcessSpec& spec);

@@ -187,7 +187,7 @@ private:
     void updateBandDsp (int band) noexcept;
     double readHostTempo() const noexcept;
     void processPiece (juce::AudioBuffer<float>& buffer, int mainChannels, int startSample, int numSamples, double tempo) noexcept;
-    void processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo, const BandBlockContext& context) noexcept;
+    void processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo, const BandBlockContext& context, BandEqCascade& cascade) noexcept;
     void applySoloBandPass (int band, const juce::dsp::AudioBlock<float>& mainBlock, double fs) noexcept;
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int mainChannels) noexcept;
     void pushAnalyserSamples (const juce::AudioBuffer<float>& buffer) noexcept;
