@@ -300,7 +300,48 @@ inline std::vector<ReferencePatch> makeReferencePatches()
         setEveryBand (p, "Chain3", 0.0f);
     } });
 
+    // Bands that only filter next to bands with modules, pass-mode levels, a first-order stage
+    // and an identity bell between them.
+    add ({ "mixed chains", [] (P& p) {
+        setBandParameter (p, 0, "Gain", 3.0f);
+        setBandParameter (p, 1, "Mode", 0.0f);
+        setBandParameter (p, 1, "FilterSlope", 2.0f);
+        setBandParameter (p, 1, "Gain", -2.0f);
+        setBandParameter (p, 1, "Saturation", 0.3f);
+        setBandParameter (p, 3, "Mode", 1.0f);
+        setBandParameter (p, 3, "FilterSlope", 0.0f);
+        setBandParameter (p, 3, "Gain", 3.0f);
+        setBandParameter (p, 3, "FreqHz", 9000.0f);
+        setBandParameter (p, 4, "Mode", 2.0f);
+        setBandParameter (p, 4, "Gain", -5.0f);
+        setBandParameter (p, 4, "CompEnabled", 1.0f);
+        setBandParameter (p, 4, "CompThreshold", -25.0f);
+        setBandParameter (p, 2, "LimEnabled", 0.0f);
+        setBandParameter (p, 2, "Chain0", 2.0f);
+    } });
+
+    // Modules and gains that come and go from block to block, so bands move in and out of the
+    // shared cascade with their filter memories.
+    add ({ "modules switching on and off", fiveBells, [] (P& p, int block) {
+        for (int band = 0; band < numBands; ++band)
+        {
+            setBandParameter (p, band, "DynEQEnabled", (block + band) % 2 == 0 ? 1.0f : 0.0f);
+            setBandParameter (p, band, "Gain", (block + band) % 3 == 0 ? 0.0f : 6.0f);
+        }
+        setBandParameter (p, 2, "LimEnabled", block % 4 < 2 ? 1.0f : 0.0f);
+        setBandParameter (p, 2, "LimCeiling", -12.0f);
+        setBandParameter (p, 3, "MSMode", block % 3 == 1 ? 2.0f : 0.0f);
+    } });
+
+    add ({ "0 dB bells with mid and side bands", [] (P& p) { setBandParameter (p, 1, "MSMode", 1.0f); setBandParameter (p, 3, "MSMode", 2.0f); } });
+
     add ({ "mono default", [] (P&) {}, {}, Set::mono() });
+    add ({ "mono mixed chains, 32-sample pieces", [] (P& p) {
+        setBandParameter (p, 0, "Mode", 0.0f);
+        setBandParameter (p, 0, "FilterSlope", 5.0f);
+        setBandParameter (p, 2, "Gain", 4.0f);
+        setBandParameter (p, 3, "Saturation", 0.4f);
+    }, {}, Set::mono(), Set::disabled(), 48000.0, 32 });
     add ({ "mono five bells", fiveBells, {}, Set::mono() });
     add ({ "mono full load", fullLoad, {}, Set::mono() });
     add ({ "mono side", [] (P& p) { fiveBells (p); setEveryBand (p, "MSMode", 2.0f); setEveryBand (p, "Saturation", 0.5f); }, {}, Set::mono() });

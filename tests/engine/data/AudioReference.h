@@ -1,5 +1,6 @@
-// Recorded by AudioEquivalence.MatchesRecordedOutputs with KESTRELWAVE_WRITE_AUDIO_REFERENCE set.
-// name, output hash, read-out hash, the last sample of channel 0 of the first eight blocks
+// Recorded from the engine before its audio path was reworked for speed (commit 27974c4), by
+// AudioEquivalence.MatchesRecordedOutputs with KESTRELWAVE_WRITE_AUDIO_REFERENCE set: name, output hash,
+// read-out hash, the last sample of channel 0 of the first eight blocks.
 { "default", 0xde422b54e4a84287ull, 0x4b537df8d41b479full, { 0x1.b81782p-5f, 0x1.1758e8p-3f, -0x1.bb2694p-4f, 0x1.61eba6p-3f, 0x1.405562p-1f, 0x1.5c7f06p-3f, 0x1.9ff918p-3f, 0x1.70d612p-3f } },
 { "five bells", 0xba4a2196de17faa1ull, 0x2c33d8144d6ec567ull, { 0x1.32e508p-4f, 0x1.3dac34p-3f, -0x1.1e3884p-4f, -0x1.5a6de8p-6f, 0x1.fc0cecp-1f, 0x1.20fadp-5f, 0x1.8adb62p-2f, 0x1.67c89p-3f } },
 { "five bells 44.1 kHz, 256-sample pieces", 0xc01b365bbebab2d9ull, 0xcbedf68b08254c6dull, { 0x1.625a64p-4f, 0x1.5a472ap-3f, -0x1.2f3adap-4f, 0x1.89f4p-9f, 0x1.0e806ap+0f, -0x1.84029p-6f, 0x1.6514bp-2f, 0x1.48d76ap-3f } },
@@ -28,7 +29,11 @@
 { "two solos", 0x2749e2a59215996bull, 0x3a9f3cfeeba111b9ull, { 0x1.86b1f8p-4f, 0x1.61929cp-3f, -0x1.0b0d28p-4f, 0x1.f53928p-4f, 0x1.c91c1cp-1f, 0x1.7a7974p-2f, 0x1.f5adacp-3f, 0x1.6d02p-3f } },
 { "dry/wet and makeup", 0x606adbd52c38f227ull, 0x357c75df6c7a4825ull, { 0x1.4695ecp-4f, 0x1.70ffdp-3f, -0x1.bf5798p-4f, 0x1.71cc9ep-4f, 0x1.012426p+0f, 0x1.fdcbbcp-4f, 0x1.771d46p-2f, 0x1.c16398p-3f } },
 { "every module, reversed chain", 0x64be02e797baddd6ull, 0x8e7fbc608eeb6769ull, { 0x1.1fcbb2p-4f, 0x1.085a74p-3f, -0x1.bc76c6p-4f, 0x1.f0538cp-4f, 0x1.b22726p-5f, 0x1.96184cp-4f, 0x1.62e49p-5f, 0x1.198196p-4f } },
+{ "mixed chains", 0x0342c0b3c47709aeull, 0x231c1bf8fba83f09ull, { 0x1.babf68p-6f, 0x1.74f28ep-6f, 0x1.6821p-7f, -0x1.9ff76cp-9f, 0x1.19523cp-3f, -0x1.36bbcep-4f, 0x1.c967b4p-5f, -0x1.dbab9ap-10f } },
+{ "modules switching on and off", 0x3cb61ac42a203d97ull, 0xb0c9a884db3cb2b8ull, { 0x1.871e1cp-6f, 0x1.123336p-4f, -0x1.bd8258p-5f, 0x1.421a18p-6f, 0x1.88b4dep-4f, -0x1.a9787ep-7f, 0x1.ff4f2p-5f, 0x1.1ff6c4p-4f } },
+{ "0 dB bells with mid and side bands", 0x113ce6d1dbfddcbdull, 0x440b952501647b44ull, { 0x1.b8178p-5f, 0x1.1758e6p-3f, -0x1.bb2694p-4f, 0x1.61eba8p-3f, 0x1.40555ep-1f, 0x1.5c7f06p-3f, 0x1.9ff916p-3f, 0x1.70d61p-3f } },
 { "mono default", 0x6307ec99a0345db4ull, 0x299f0ed051c2434dull, { 0x1.b81782p-5f, 0x1.80c09ap-4f, -0x1.037684p-4f, 0x1.5726fcp-2f, -0x1.30466p-2f, -0x1.00b742p-4f, -0x1.8b75f2p-3f, -0x1.035eb8p-3f } },
+{ "mono mixed chains, 32-sample pieces", 0x1277e21cda76d761ull, 0x096a43c3639dccc5ull, { 0x1.468bdep-4f, 0x1.3b4dc4p-2f, -0x1.95b842p-4f, 0x1.6d99f2p-1f, -0x1.965b74p-1f, -0x1.37cf7ep-1f, -0x1.9ef55ap-3f, -0x1.981d0ap-3f } },
 { "mono five bells", 0xe1ab9a3fc4059137ull, 0xa6ee96b0f73ad745ull, { 0x1.32e508p-4f, 0x1.6cd99cp-3f, 0x1.4b6fap-8f, 0x1.879e54p-2f, -0x1.6d544cp-2f, 0x1.465bd4p-2f, -0x1.2a934p-3f, -0x1.a82f48p-3f } },
 { "mono full load", 0x0904566a86ded46bull, 0x47e1c5898b92c974ull, { -0x1.0ebfcep-8f, 0x1.5644f4p-9f, -0x1.d0b76p-8f, 0x1.0f38c4p-6f, 0x1.e7a42ap-6f, -0x1.1842a8p-7f, -0x1.97d1f4p-10f, -0x1.0941dcp-12f } },
 { "mono side", 0x6e0a319ee5e8b4d1ull, 0xf718d59a1ea51079ull, { 0x1.b81782p-5f, 0x1.80c09ap-4f, -0x1.037682p-4f, 0x1.5726fcp-2f, -0x1.30466p-2f, -0x1.00b742p-4f, -0x1.8b75f2p-3f, -0x1.035eb8p-3f } },
