@@ -256,6 +256,20 @@ void BM_AnalyserRealInput (benchmark::State& state)
     }
 }
 
+// The same patch on a mono instance (the buffer keeps two channels; the second is ignored).
+Patch inMono (Patch patch)
+{
+    return [patch] (KestrelwaveAudioProcessor& p)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add (juce::AudioChannelSet::mono());
+        layout.inputBuses.add (juce::AudioChannelSet::disabled());
+        layout.outputBuses.add (juce::AudioChannelSet::mono());
+        p.setBusesLayout (layout);
+        patch (p);
+    };
+}
+
 void registerAll()
 {
     const std::pair<const char*, Patch> patches[] {
@@ -271,6 +285,8 @@ void registerAll()
         { "BM_MidSide", midSide },
         { "BM_Solo", solo },
         { "BM_FullLoad", fullLoad },
+        { "BM_HighPass128Mono", inMono (highPass128) },
+        { "BM_FullLoadMono", inMono (fullLoad) },
     };
 
     for (const auto& [name, patch] : patches)

@@ -415,8 +415,8 @@ void IirStage::processCascade (IirStage* const* stages, int count, float* const*
         return;
 
 #if KESTRELWAVE_IIR_SSE
-    // Three vectors per pass: beyond that the memories no longer fit in the registers.
-    constexpr int maxVectors = 3;
+    // Four vectors per pass at most: beyond that the memories no longer fit in the registers.
+    constexpr int maxVectors = 4;
     const auto stagesPerVector = 4 / numChannels;
 
     for (int first = 0; first < count;)
@@ -429,13 +429,15 @@ void IirStage::processCascade (IirStage* const* stages, int count, float* const*
         {
             if (vectors == 1)      processPipeline<1, 1> (pass, passStages, channels, numSamples);
             else if (vectors == 2) processPipeline<2, 1> (pass, passStages, channels, numSamples);
-            else                   processPipeline<3, 1> (pass, passStages, channels, numSamples);
+            else if (vectors == 3) processPipeline<3, 1> (pass, passStages, channels, numSamples);
+            else                   processPipeline<4, 1> (pass, passStages, channels, numSamples);
         }
         else
         {
             if (vectors == 1)      processPipeline<1, 2> (pass, passStages, channels, numSamples);
             else if (vectors == 2) processPipeline<2, 2> (pass, passStages, channels, numSamples);
-            else                   processPipeline<3, 2> (pass, passStages, channels, numSamples);
+            else if (vectors == 3) processPipeline<3, 2> (pass, passStages, channels, numSamples);
+            else                   processPipeline<4, 2> (pass, passStages, channels, numSamples);
         }
 
         first += passStages;
