@@ -197,7 +197,9 @@ std::pair<const float*, const float*> AnalyserTransform::transformHalf (const fl
 
 void AnalyserTransform::computeMagnitudes (const float* frame, float* magnitudes) noexcept
 {
-    const auto [zr, zi] = transformHalf (frame);
+    const auto transformed = transformHalf (frame);
+    const auto* zr = transformed.first;
+    const auto* zi = transformed.second;
 
     // Split the half-size transform Z into the real frame's spectrum X:
     // X[k] = (Z[k] + conj Z[M-k]) / 2 - i w^k (Z[k] - conj Z[M-k]) / 2, with w = e^(-2 pi i / N)
