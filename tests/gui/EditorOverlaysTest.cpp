@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <typeinfo>
 
@@ -120,12 +121,21 @@ int markedScale (SettingsPanel& panel)
 
 int differingPixels (const juce::Image& a, const juce::Image& b)
 {
+    const auto near = [] (juce::uint8 p, juce::uint8 q) { return std::abs (static_cast<int> (p) - static_cast<int> (q)) <= 3; };
+    const juce::Image::BitmapData pa (a, juce::Image::BitmapData::readOnly);
+    const juce::Image::BitmapData pb (b, juce::Image::BitmapData::readOnly);
     int count = 0;
 
     for (int y = 0; y < a.getHeight(); ++y)
         for (int x = 0; x < a.getWidth(); ++x)
-            if (! coloursMatch (a.getPixelAt (x, y), b.getPixelAt (x, y), 3))
+        {
+            const auto ca = pa.getPixelColour (x, y);
+            const auto cb = pb.getPixelColour (x, y);
+
+            if (! (near (ca.getRed(), cb.getRed()) && near (ca.getGreen(), cb.getGreen()) && near (ca.getBlue(), cb.getBlue())
+                   && near (ca.getAlpha(), cb.getAlpha())))
                 ++count;
+        }
 
     return count;
 }
@@ -218,7 +228,9 @@ TEST (EditorTutorial, StepsSoloBandZeroAndSwitchAntiKeyAndEveryEndingPutsThemBac
             {
                 // The bands moved (unless Anti-Key was on already) and the info bar shows, under the tour.
                 if (! c.antiKeyBefore)
+                {
                     EXPECT_NE (window.open.bandFrequencies(), bandsBefore);
+                }
 
                 EXPECT_TRUE (Access::antiKeyInfoBar (editor).isVisible());
                 EXPECT_TRUE (isTopmostChild (editor, tour));
