@@ -108,8 +108,8 @@ TEST (EditorGuiScale, OpensAtTheStoredScaleOrTheRecommendedOne)
     }
 }
 
-// A scale chosen later (the settings panel asks with save = true) is applied at once, limited,
-// written beside the other attributes, and used by the next editor.
+// A scale chosen later (in the settings panel, which asks to save it) is applied at once,
+// limited, written beside the other attributes, and used by the next editor.
 TEST (EditorGuiScale, AChosenScaleIsAppliedSavedAndReused)
 {
     ScratchConfig config;
@@ -118,10 +118,15 @@ TEST (EditorGuiScale, AChosenScaleIsAppliedSavedAndReused)
     auto& e = open.editor();
     const float recommended = e.getRecommendedGuiScale();
 
-    e.setGuiScale (0.75f, true);
+    // The settings panel's "75%" button.
+    e.toggleSettingsPanel();
+    ASSERT_NE (Access::settingsPanel (e), nullptr);
+    Access::settingsPanel (e)->getScaleButton (0).triggerClick();
+    pumpMessages (20);
     expectScaleApplied (e, 0.75f, "0.75");
     EXPECT_EQ (storedAttribute (config, "guiScale"), "0.75");
     EXPECT_EQ (storedAttribute (config, "windowX"), "5");
+    e.closeSettingsPanel();
 
     e.setGuiScale (1.0f, false);
     expectScaleApplied (e, 1.0f, "1.0 unsaved");
