@@ -1,6 +1,7 @@
 #include "ClapEditorHost.h"
 
 #include "JuceRuntime.h"
+#include "X11Sync.h"
 
 #include <cmath>
 
@@ -158,6 +159,7 @@ bool ClapEditorHost::setParent (unsigned long x11Window)
 
         // The window's own display decides JUCE's scale from now on.
         window->applyHostScale();
+        sendPendingWindowRequests();
         return window->getPeer() != nullptr;
     });
 }
@@ -167,7 +169,12 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
     if (window == nullptr)
         return false;
 
-    JuceRuntime::onMessageThread ([&] { window->setVisible (shouldBeVisible); });
+    JuceRuntime::onMessageThread ([&]
+    {
+        window->setVisible (shouldBeVisible);
+        sendPendingWindowRequests();
+    });
+
     return true;
 }
 

@@ -805,9 +805,14 @@ TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
 //==============================================================================
 namespace
 {
+// Runs the host's loop until the condition holds. The deadline is generous because painting a
+// full editor can take seconds on a busy machine or under the sanitizers; a passing wait ends
+// as soon as the condition holds.
 void waitFor (TestHost& host, const Plugin* plugin, const std::function<bool()>& condition)
 {
-    for (int i = 0; i < 100 && ! condition(); ++i)
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
+
+    while (! condition() && std::chrono::steady_clock::now() < deadline)
         host.pump (plugin, 20ms);
 }
 
@@ -860,11 +865,13 @@ void openEditorAndCheck (TestHost& host, const PluginInstance& instance, X11Pare
     EXPECT_EQ (static_cast<uint32_t> (children[0].width), nowWidth);
     EXPECT_EQ (static_cast<uint32_t> (children[0].height), nowHeight);
 
+    // Hiding and showing take effect before the call returns, whether or not anything runs
+    // JUCE's loop afterwards: a hidden window may get no further event that would send them.
     EXPECT_TRUE (gui->hide (instance.plugin));
-    waitFor (host, instance.plugin, [&] { return ! viewable(); });
+    EXPECT_FALSE (viewable());
+    host.pump (instance.plugin, 50ms);
     EXPECT_FALSE (viewable());
     EXPECT_TRUE (gui->show (instance.plugin));
-    waitFor (host, instance.plugin, viewable);
     EXPECT_TRUE (viewable());
 }
 } // namespace
