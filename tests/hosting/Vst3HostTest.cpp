@@ -2,8 +2,10 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <thread>
 
 namespace
 {
@@ -166,4 +168,95 @@ TEST_F (Vst3HostTest, EveryInstanceLogsALoadLineNamingTheVst3Wrapper)
     auto instance = createInstance();
     ASSERT_NE (instance, nullptr);
     EXPECT_EQ (countBanners(), before + 1);
+}
+
+// A host saving and loading the state on a thread of its own while root-note changes reach the
+// module as automation and the module's own message thread moves the bands: the two must never
+// work on the state tree or the undo history at the same time (ThreadSanitizer checks this in
+// its build; in any build such a race can corrupt memory).
+TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
+{
+    auto instance = createInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    auto* rootNote = findParameter (*instance, "Root Note");
+    auto* bodyFreq = findParameter (*instance, "Body Freq");
+    ASSERT_NE (rootNote, nullptr);
+    ASSERT_NE (bodyFreq, nullptr);
+
+    // FreqHz runs 20..20000 Hz with a skew of 0.25.
+    const auto hzToValue = [] (double hz) { return static_cast<float> (std::pow ((hz - 20.0) / 19980.0, 0.25)); };
+    const auto valueToHz = [] (float value) { return 20.0 + 19980.0 * std::pow (static_cast<double> (value), 4.0); };
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+
+    instance->prepareToPlay (48000.0, 256);
+    std::atomic<bool> stopAudio { false }, stopState { false }, stateFinished { false };
+    std::atomic<int> stateRounds { 0 };
+
+    // Parameter changes reach the module with the blocks the host processes.
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stopAudio)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    // JUCE's host takes its message-manager lock around each state call, so this thread gets
+    // through while the test's message loop runs. Mostly saves, as hosts do: a load drops a
+    // root-note move that is still waiting, since the loaded state brings its own bands.
+    std::thread stateThread ([&]
+    {
+        for (int round = 0; ! stopState; ++round)
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+
+            if (round % 8 == 7)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+            ++stateRounds;
+        }
+
+        stateFinished = true;
+    });
+
+    // Enough changes for the module's message thread to carry out many moves (it polls every
+    // 50 ms), and enough state calls in between, however slow the build.
+    int changes = 0;
+
+    for (; changes < 2000 && (changes < 40 || stateRounds.load() < 20); ++changes)
+    {
+        rootNote->setValueNotifyingHost (static_cast<float> ((changes * 5) % 12) / 11.0f);
+        pump (30);
+    }
+
+    // The state thread may be waiting for the message-manager lock: keep the loop running for it.
+    stopState = true;
+    while (! stateFinished)
+        pump (10);
+    stateThread.join();
+
+    EXPECT_GE (stateRounds.load(), 20);
+
+    // Root-note automation still moves the bands: from a known band frequency, up three semitones.
+    bodyFreq->setValueNotifyingHost (hzToValue (100.0));
+    pump (200);
+    const int fromRoot = juce::roundToInt (rootNote->getValue() * 11.0f);
+    const int toRoot = (fromRoot + 3) % 12;
+    rootNote->setValueNotifyingHost (static_cast<float> (toRoot) / 11.0f);
+
+    const double expectedHz = 100.0 * std::pow (2.0, (toRoot - fromRoot) / 12.0);
+    for (int wait = 0; wait < 100 && std::abs (valueToHz (bodyFreq->getValue()) - expectedHz) > 0.5; ++wait)
+        pump (20);
+
+    EXPECT_NEAR (valueToHz (bodyFreq->getValue()), expectedHz, 0.5);
+
+    stopAudio = true;
+    audioThread.join();
+    instance->releaseResources();
 }
