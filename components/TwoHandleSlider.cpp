@@ -46,6 +46,9 @@ void TwoHandleSlider::mouseDown (const juce::MouseEvent& e)
     {
         dragMode = noDrag;
     }
+
+    if (dragMode != noDrag && onGestureStarted)
+        onGestureStarted();
 }
 
 void TwoHandleSlider::mouseDrag (const juce::MouseEvent& e)
@@ -117,7 +120,11 @@ void TwoHandleSlider::mouseDrag (const juce::MouseEvent& e)
 
 void TwoHandleSlider::mouseUp (const juce::MouseEvent&)
 {
+    const bool gestureWasRunning = dragMode != noDrag;
     dragMode = noDrag;
+
+    if (gestureWasRunning && onGestureEnded)
+        onGestureEnded();
 }
 
 void TwoHandleSlider::paint (juce::Graphics& g)

@@ -39,6 +39,11 @@ public:
     // Called with the new low and high positions after every drag step.
     std::function<void (float, float)> onRangeChanged;
 
+    // Called when a press picks a gesture and when the release ends it, so the owner can bracket
+    // the values it writes during the drag as one change for the host.
+    std::function<void()> onGestureStarted;
+    std::function<void()> onGestureEnded;
+
     int getDragMode() const noexcept { return dragMode; }
 
     // Pixels around a handle or the centre that still grab it.

@@ -1,23 +1,154 @@
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
+#include "editor/Fonts.h"
+#include "editor/overlays/QuickGuide.h"
+#include "editor/overlays/SettingsPanel.h"
+#include "editor/overlays/TutorialOverlay.h"
+#include "engine/AntiKeyManager.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 namespace kestrelwave
 {
-KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAudioProcessor& processorToEdit)
-    : juce::AudioProcessorEditor (processorToEdit),
-      kestrelwaveProcessor (processorToEdit)
+namespace
 {
-    setSize (baseWidth, baseHeight);
+void setUpMasterKnob (KnobWithInput& knob, juce::Label& caption, const juce::String& captionText, juce::Label& valueLabel,
+                      juce::Component& owner)
+{
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
+    owner.addAndMakeVisible (knob);
+
+    caption.setText (captionText, juce::dontSendNotification);
+    caption.setFont (makeFont (10.0f));
+    caption.setJustificationType (juce::Justification::centred);
+    owner.addAndMakeVisible (caption);
+
+    valueLabel.setFont (makeFont (9.0f));
+    valueLabel.setJustificationType (juce::Justification::centred);
+    owner.addAndMakeVisible (valueLabel);
 }
 
-KestrelwaveAudioProcessorEditor::~KestrelwaveAudioProcessorEditor() = default;
-
-void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
+void setUpTextButton (juce::TextButton& button, const juce::String& text, std::function<void()> onClick,
+                      juce::Component& owner)
 {
-    g.fillAll (juce::Colour (0xff0c1024));
-    g.setColour (juce::Colour (0xffcdd6e8));
-    g.setFont (juce::Font (28.0f, juce::Font::bold));
-    g.drawText (kestrelwaveProcessor.getName(), getLocalBounds(), juce::Justification::centred);
+    button.setButtonText (text);
+    button.onClick = std::move (onClick);
+    owner.addAndMakeVisible (button);
+}
+} // namespace
+
+KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAudioProcessor& processorToEdit)
+    : juce::AudioProcessorEditor (processorToEdit),
+      processorRef (processorToEdit),
+      eqCurve (processorToEdit),
+      levelMeter (processorToEdit)
+{
+    using Apvts = juce::AudioProcessorValueTreeState;
+    auto& parameters = processorRef.apvts;
+
+    setLookAndFeel (&lookAndFeel);
+
+    antiKeyManager = std::make_unique<AntiKeyManager> (processorRef);
+
+    addAndMakeVisible (antiKeyToggle);
+    addChildComponent (antiKeyInfoBar);
+
+    antiKeyPresetsLabel.setText ("Anti-Key Presets", juce::dontSendNotification);
+    antiKeyPresetsLabel.setFont (makeFont (9.5f, true));
+    antiKeyPresetsLabel.setJustificationType (juce::Justification::centred);
+    antiKeyPresetsLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFCE93D8));
+    addChildComponent (antiKeyPresetsLabel);
+
+    antiKeyToggle.onToggle = [this] (bool state) { onAntiKeyToggled (state); };
+    antiKeyToggle.setState (antiKeyManager->isEnabled());
+
+    addChildComponent (majMinChip);
+    majMinChip.onToggle = [this] (bool state) { onMajMinToggled (state); };
+    majMinChip.setState (antiKeyManager->isMinorMode());
+
+    for (size_t i = 0; i < rootNoteButtons.size(); ++i)
+    {
+        auto& button = rootNoteButtons[i];
+        button.setButtonText (noteNames[i]);
+        button.setClickingTogglesState (false);
+        button.onClick = [this, i] { onRootNoteButtonClicked (static_cast<int> (i)); };
+        addAndMakeVisible (button);
+        button.addMouseListener (this, false);
+    }
+
+    for (size_t i = 0; i < noteNames.size(); ++i)
+        rootNoteSelector.addItem (noteNames[i], static_cast<int> (i) + 1);
+
+    addChildComponent (rootNoteSelector);
+    rootNoteAttachment = std::make_unique<Apvts::ComboBoxAttachment> (parameters, ids::rootNote, rootNoteSelector);
+    rootNoteSelector.onChange = [this] { onRootNoteSelectorChanged(); };
+
+    setUpMasterKnob (dryWetKnob, dryWetLabel, "D/W", dryWetValueLabel, *this);
+    dryWetAttachment = std::make_unique<Apvts::SliderAttachment> (parameters, ids::masterDryWet, dryWetKnob);
+
+    setUpMasterKnob (makeupKnob, makeupLabel, "MkUp", makeupValueLabel, *this);
+    makeupAttachment = std::make_unique<Apvts::SliderAttachment> (parameters, ids::masterMakeup, makeupKnob);
+
+    bypassButton.setButtonText ("BYPASS");
+    bypassButton.setClickingTogglesState (true);
+    addAndMakeVisible (bypassButton);
+    bypassAttachment = std::make_unique<Apvts::ButtonAttachment> (parameters, ids::globalBypass, bypassButton);
+
+    setUpTextButton (settingsButton, {}, [this] { toggleSettingsPanel(); }, *this);
+
+    helpButton.setClickingTogglesState (true);
+    setUpTextButton (helpButton, "?", [this] { toggleTutorial(); }, *this);
+
+    addAndMakeVisible (eqCurve);
+
+    for (size_t b = 0; b < bandStrips.size(); ++b)
+    {
+        bandStrips[b] = std::make_unique<BandControlComponent> (parameters, processorRef, static_cast<int> (b));
+        bandStrips[b]->setShowBandTint (true);
+        addAndMakeVisible (*bandStrips[b]);
+    }
+
+    addAndMakeVisible (levelMeter);
+
+    setUpTextButton (prevPresetButton, "<", [this] { selectPreviousPreset(); }, *this);
+    setUpTextButton (nextPresetButton, ">", [this] { selectNextPreset(); }, *this);
+    setUpTextButton (savePresetButton, "Save", [this] { openSavePresetChooser(); }, *this);
+    setUpTextButton (browsePresetButton, "Browse", [this] { openLoadPresetChooser(); }, *this);
+    setUpTextButton (initPresetButton, "Init", {}, *this);
+
+    setUpTextButton (undoButton, "Undo", [this] { onUndoClicked(); }, *this);
+    setUpTextButton (redoButton, "Redo", [this] { onRedoClicked(); }, *this);
+    initPresetButton.onClick = [this] { initPreset(); };
+
+    presetNameLabel.setText ("Default", juce::dontSendNotification);
+    presetNameLabel.setFont (makeFont (11.0f));
+    presetNameLabel.setJustificationType (juce::Justification::centred);
+    presetNameLabel.addMouseListener (this, false);
+    addAndMakeVisible (presetNameLabel);
+
+    applySkin();
+    scanPresetFolder();
+    updateRootNoteButtons();
+    refreshPresetLabel();
+    writeFactoryAntiKeyPresets();
+    refreshAntiKeyUi();
+    loadGuiScale();
+
+    setWantsKeyboardFocus (true);
+    startTimer (100);
+
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
+    {
+        if (safeThis != nullptr)
+            safeThis->restoreWindowPosition();
+    });
+}
+
+KestrelwaveAudioProcessorEditor::~KestrelwaveAudioProcessorEditor()
+{
+    stopTimer();
+
+    // No child may keep painting with the look-and-feel member, which goes before the bases do.
+    setLookAndFeel (nullptr);
 }
 } // namespace kestrelwave

@@ -1,13 +1,42 @@
 #pragma once
 
+#include "components/BandControlComponent.h"
+#include "components/EQCurveComponent.h"
+#include "components/KnobWithInput.h"
+#include "components/LevelMeterComponent.h"
+#include "editor/ExternalLinks.h"
+#include "editor/HeaderWidgets.h"
+#include "editor/KestrelwaveLookAndFeel.h"
+#include "editor/RootNoteButton.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+
+#include <array>
+#include <memory>
+#include <vector>
 
 namespace kestrelwave
 {
+class AntiKeyManager;
 class KestrelwaveAudioProcessor;
+class QuickGuide;
+class SettingsPanel;
+class TutorialOverlay;
+struct TutorialStep;
 
-// The plug-in window.
-class KestrelwaveAudioProcessorEditor : public juce::AudioProcessorEditor
+// The plug-in window: header with the root-note row, the Anti-Key controls and the master
+// section, the EQ curve, five band strips, and the footer with the level meter and the preset bar.
+//
+// The code is split by concern:
+//   KestrelwaveAudioProcessorEditor.cpp  construction and teardown
+//   EditorLayout.cpp                     layout, painting and skin application
+//   EditorRootNoteAndAntiKey.cpp         root-note buttons, Anti-Key controls and band captions
+//   EditorInput.cpp                      mouse, keyboard and the 100 ms timer
+//   EditorPresets.cpp                    the preset bar, undo and redo, factory presets
+//   EditorUiSettings.cpp                 interface scale and window position
+//   EditorOverlays.cpp                   tutorial, settings panel and quick guide
+class KestrelwaveAudioProcessorEditor : public juce::AudioProcessorEditor,
+                                        public juce::Timer
 {
 public:
     static constexpr int baseWidth = 1200;
@@ -16,10 +45,166 @@ public:
     explicit KestrelwaveAudioProcessorEditor (KestrelwaveAudioProcessor& processorToEdit);
     ~KestrelwaveAudioProcessorEditor() override;
 
-    void paint (juce::Graphics& g) override;
+    //==============================================================================
+    // juce::Component
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseEnter (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized() override;
+
+    // juce::Timer: the 100 ms refresh.
+    void timerCallback() override;
+
+    //==============================================================================
+    // Layout, painting and skin.
+
+    // Draws the header band: logo ring and monogram, title, version bubble and the "ROOT" caption.
+    void paintHeader (juce::Graphics&);
+
+    // Pushes skin row skinIndex to the look-and-feel and to every child that keeps its own colours.
+    void applySkin();
+
+    //==============================================================================
+    // Root note and Anti-Key.
+
+    // Selects note i (0..11) as a click on its button does.
+    void selectRootNote (int noteIndex);
+
+    // Toggle states and colours of the 12 note buttons, from the selector and the Anti-Key state.
+    void updateRootNoteButtons();
+
+    // Brings the Anti-Key widgets, the band captions and the layout in line with the parameters.
+    void refreshAntiKeyUi();
+
+    // The two Anti-Key caption lines of a band strip: "Color - Min 3rd", and the clash note with
+    // its frequency ("D#  1.24 kHz").
+    static juce::String antiKeyBandCaption (int band, bool minor);
+    static juce::String antiKeyBandDetail (int band, int root, bool minor);
+
+    //==============================================================================
+    // Presets, undo and redo.
+    juce::File getPresetFolder() const;
+    juce::File getAntiKeyPresetFolder() const;
+    void scanPresetFolder();
+    void selectPreviousPreset();
+    void selectNextPreset();
+    void openSavePresetChooser();
+    void onSavePresetChosen (const juce::FileChooser&);
+    void openLoadPresetChooser();
+    void onLoadPresetChosen (const juce::FileChooser&);
+    void initPreset();
+    void onUndoClicked();
+    void onRedoClicked();
+    void loadPresetUndoable (const juce::MemoryBlock& stateBlock, const juce::String& name, int index,
+                             const juce::String& transactionName);
+    void refreshPresetLabel();
+    void writeFactoryAntiKeyPresets();
+
+    //==============================================================================
+    // Interface scale and window position.
+    juce::File getUiSettingsFile() const;
+    void saveWindowPosition();
+    void saveWindowPositionAsync();
+    void restoreWindowPosition();
+    bool isPositionOnScreen (int x, int y, int width, int height) const;
+    float getRecommendedGuiScale() const;
+    void setGuiScale (float scale, bool save);
+    void loadGuiScale();
+    float getGuiScale() const noexcept { return guiScale; }
+
+    //==============================================================================
+    // Tutorial, settings panel and quick guide.
+    std::vector<TutorialStep> buildTutorialSteps() const;
+    void toggleTutorial();
+    void onTutorialStepChanged (int step);
+    void onTutorialDismissed();
+    void toggleSettingsPanel();
+    void onSettingsScaleChosen (float scale);
+    void onSettingsSkinChosen (int index);
+    float getMaxGuiScale() const;
+    juce::File getUserDataFolder() const;
+    void closeSettingsPanel();
+    void toggleQuickGuide();
+    void closeQuickGuide();
 
 private:
-    KestrelwaveAudioProcessor& kestrelwaveProcessor;
+    friend struct EditorTestAccess;
+
+    //==============================================================================
+    // Callbacks wired by the constructor.
+    void onRootNoteButtonClicked (int noteIndex);
+    void onRootNoteSelectorChanged();
+    void onAntiKeyToggled (bool state);
+    void onMajMinToggled (bool state);
+    void resetEqPointsForKey (int result);
+    void onRootNoteMenuResult (int result);
+
+    // Anti-Key counts as on while a manager exists and "antiKeyEnabled" is above 0.5.
+    bool antiKeyIsOn() const;
+
+    // Gives the open overlays the editor's bounds again; part of every layout pass.
+    void layoutOverlays();
+
+    //==============================================================================
+    // Members in construction order: each attachment follows its widget, the look-and-feel outlives
+    // every child, and the overlays and dialogs go first when the editor closes.
+    KestrelwaveAudioProcessor& processorRef;
+    KestrelwaveLookAndFeel lookAndFeel;
+    int skinIndex = 0;
+
+    std::array<RootNoteButton, 12> rootNoteButtons;
+    juce::ComboBox rootNoteSelector;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ComboBoxAttachment> rootNoteAttachment;
+
+    KnobWithInput dryWetKnob, makeupKnob;
+    juce::Label dryWetLabel, makeupLabel;
+    juce::Label dryWetValueLabel, makeupValueLabel;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::SliderAttachment> dryWetAttachment, makeupAttachment;
+
+    juce::TextButton bypassButton;
+    juce::TextButton helpButton;
+    GearIconButton settingsButton;
+    std::unique_ptr<juce::AudioProcessorValueTreeState::ButtonAttachment> bypassAttachment;
+
+    std::unique_ptr<AntiKeyManager> antiKeyManager;
+    AntiKeyToggleButton antiKeyToggle;
+    MajMinToggleButton majMinChip;
+    AntiKeyInfoBar antiKeyInfoBar;
+    juce::Label antiKeyPresetsLabel;
+    juce::Rectangle<int> antiKeyToggleArea;
+    bool savedAntiKeyEnabled = false;
+    bool lastAntiKeyLayoutState = false;
+
+    EQCurveComponent eqCurve;
+    std::array<std::unique_ptr<BandControlComponent>, 5> bandStrips;
+    LevelMeterComponent levelMeter;
+
+    juce::TextButton prevPresetButton, nextPresetButton, savePresetButton, browsePresetButton, initPresetButton;
+    juce::Label presetNameLabel;
+    juce::TextButton undoButton, redoButton;
+    juce::Array<juce::File> presetFiles;
+    juce::String shownPresetName;
+
+    float guiScale = 1.0f;
+    juce::Rectangle<int> logoArea;
+    juce::Rectangle<int> titleArea;
+    bool titleHovered = false;
+    int lastWindowX = -32768;
+    int lastWindowY = -32768;
+    int timerTicks = 0;
+
+    // The web site the logo opens goes through here, so tests can watch instead of browsing.
+    ExternalLinks externalLinks;
+
+    std::unique_ptr<juce::FileChooser> fileChooser;
+    std::unique_ptr<TutorialOverlay> tutorialOverlay;
+    std::unique_ptr<SettingsPanel> settingsPanel;
+    std::unique_ptr<QuickGuide> quickGuide;
+    std::unique_ptr<juce::AlertWindow> resetPointsAlert;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessorEditor)
 };

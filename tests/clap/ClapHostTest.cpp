@@ -876,17 +876,6 @@ TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
 //==============================================================================
 namespace
 {
-// Runs the host's loop until the condition holds. The deadline is generous because painting a
-// full editor can take seconds on a busy machine or under the sanitizers; a passing wait ends
-// as soon as the condition holds.
-void waitFor (TestHost& host, const clap_plugin_t* plugin, const std::function<bool()>& condition)
-{
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-
-    while (! condition() && std::chrono::steady_clock::now() < deadline)
-        host.pump (plugin, 20ms);
-}
-
 // Opens the editor in the host's window and checks it is there, at the size the plug-in reports.
 void openEditorAndCheck (TestHost& host, const PluginInstance& instance, X11Parent& parent, uint32_t& width, uint32_t& height)
 {
@@ -921,14 +910,14 @@ void openEditorAndCheck (TestHost& host, const PluginInstance& instance, X11Pare
     ASSERT_TRUE (gui->show (instance.plugin));
 
     const auto viewable = [&] { const auto c = parent.children(); return c.size() == 1 && c[0].viewable; };
-    waitFor (host, instance.plugin, viewable);
+    host.pumpUntil (instance.plugin, viewable);
 
     const auto children = parent.children();
     ASSERT_EQ (children.size(), 1u) << "the editor is one child window of the host's";
     EXPECT_TRUE (children[0].viewable);
 
     // The editor paints only when JUCE's messages run, from the host's loop or JUCE's own thread.
-    waitFor (host, instance.plugin, [&] { return parent.showsPaintedContent (children[0].window); });
+    host.pumpUntil (instance.plugin, [&] { return parent.showsPaintedContent (children[0].window); });
     EXPECT_TRUE (parent.showsPaintedContent (children[0].window));
 
     uint32_t nowWidth = 0, nowHeight = 0;
@@ -971,7 +960,7 @@ TEST_F (ClapHostTest, EditorEmbedsIntoTheHostWindowDrivenByTheHostLoop)
     EXPECT_DOUBLE_EQ (valueOf (instance, idOf ("masterMakeup")), 4.0);
 
     gui->destroy (instance.plugin);
-    waitFor (host, instance.plugin, [&] { return parent.children().empty(); });
+    host.pumpUntil (instance.plugin, [&] { return parent.children().empty(); });
     EXPECT_TRUE (parent.children().empty());
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.fds.empty());
@@ -998,7 +987,7 @@ TEST_F (ClapHostTest, EditorWorksInAHostWithoutTimersOrFds)
     EXPECT_TRUE (plainHost.timers.empty());
 
     instance.extension<clap_plugin_gui_t> (ids::gui)->destroy (instance.plugin);
-    waitFor (plainHost, instance.plugin, [&] { return parent.children().empty(); });
+    plainHost.pumpUntil (instance.plugin, [&] { return parent.children().empty(); });
     EXPECT_TRUE (parent.children().empty());
 }
 

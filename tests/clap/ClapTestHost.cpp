@@ -188,6 +188,21 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
     return nullptr;
 }
 
+bool TestHost::pumpUntil (const clap_plugin_t* plugin, const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        pump (plugin, std::chrono::milliseconds (20));
+    }
+
+    return true;
+}
+
 void TestHost::pump (const clap_plugin_t* plugin, std::chrono::milliseconds duration)
 {
     using Clock = std::chrono::steady_clock;

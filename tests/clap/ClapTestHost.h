@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -63,6 +64,12 @@ public:
     // Runs the host's main loop for a while: fds the plug-in registered are polled and handed to
     // on_fd, due timers call on_timer, and requested main-thread callbacks are made.
     void pump (const clap_plugin_t* plugin, std::chrono::milliseconds duration);
+
+    // Runs the loop until the condition holds and says whether it does. The deadline is generous
+    // because opening and painting the full editor can take seconds on a busy machine or under
+    // the sanitizers; a wait that succeeds ends as soon as the condition holds.
+    bool pumpUntil (const clap_plugin_t* plugin, const std::function<bool()>& condition,
+                    std::chrono::milliseconds deadline = std::chrono::seconds (20));
 
     std::map<clap_id, uint32_t> timers;    // id -> period (ms)
     std::map<int, uint32_t> fds;          // fd -> flags

@@ -1,7 +1,10 @@
 // Loads the built Kestrelwave.vst3 through JUCE's own VST3 hosting code and drives it as a host would.
+#include "gui/GuiTestSupport.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
@@ -37,6 +40,7 @@ protected:
         return instance;
     }
 
+public:
     static juce::AudioProcessorParameter* findParameter (juce::AudioPluginInstance& instance, const juce::String& name)
     {
         for (auto* parameter : instance.getParameters())
@@ -45,6 +49,7 @@ protected:
         return nullptr;
     }
 
+protected:
     juce::VST3PluginFormat format;
     juce::PluginDescription description;
 };
@@ -170,6 +175,97 @@ TEST_F (Vst3HostTest, EveryInstanceLogsALoadLineNamingTheVst3Wrapper)
     EXPECT_EQ (countBanners(), before + 1);
 }
 
+//==============================================================================
+namespace
+{
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+double bandFrequencyHz (juce::AudioPluginInstance& instance, const juce::String& bandName)
+{
+    // The module's own FreqHz range: 20..20000 Hz, skewed by 0.25.
+    const juce::NormalisableRange<float> range (20.0f, 20000.0f, 0.0f, 0.25f);
+    auto* parameter = Vst3HostTest::findParameter (instance, bandName + " Freq");
+    return parameter != nullptr ? range.convertFrom0to1 (parameter->getValue()) : 0.0;
+}
+} // namespace
+
+// The editor opens in the host's window, and host automation of the Anti-Key switch moves the
+// bands onto the clash notes of the root and back while it is open.
+TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    kestrelwave::testing::installLenientXErrorHandler();
+
+    auto instance = createInstance();
+    ASSERT_NE (instance, nullptr);
+    instance->prepareToPlay (48000.0, 512);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor (instance->createEditorIfNeeded());
+    ASSERT_NE (editor, nullptr);
+    editor->addToDesktop (0);
+    editor->setVisible (true);
+    kestrelwave::testing::pumpMessages (300);
+
+    // The base size 1200 x 820 at one of the interface scales.
+    const std::array<std::pair<int, int>, 4> scaledSizes { { { 900, 615 }, { 1200, 820 }, { 1500, 1025 }, { 1800, 1230 } } };
+    EXPECT_NE (std::find (scaledSizes.begin(), scaledSizes.end(), std::pair { editor->getWidth(), editor->getHeight() }),
+               scaledSizes.end())
+        << editor->getWidth() << " x " << editor->getHeight();
+
+    const std::array<const char*, 5> bands { "Body", "Definition", "Color", "Presence", "Air" };
+    std::array<double, 5> before {};
+    for (size_t b = 0; b < bands.size(); ++b)
+        before[b] = bandFrequencyHz (*instance, bands[b]);
+
+    // Automation reaches the module with the next audio block, as in a host's playback.
+    const auto automate = [&instance] (float value)
+    {
+        findParameter (*instance, "Anti-Key Enabled")->setValueNotifyingHost (value);
+
+        std::thread audio ([&instance]
+        {
+            juce::AudioBuffer<float> buffer (2, 512);
+            juce::MidiBuffer midi;
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+        });
+        audio.join();
+    };
+
+    const auto waitForBands = [&] (const std::array<double, 5>& expected)
+    {
+        for (int i = 0; i < 100; ++i)
+        {
+            bool there = true;
+            for (size_t b = 0; b < bands.size(); ++b)
+                there = there && std::abs (bandFrequencyHz (*instance, bands[b]) - expected[b]) < 0.02;
+
+            if (there)
+                return true;
+
+            kestrelwave::testing::pumpMessages (20);
+        }
+        return false;
+    };
+
+    automate (1.0f);
+    EXPECT_TRUE (waitForBands ({ 92.50, 277.18, 1244.51, 3322.44, 7458.62 })) << "the bands sit on the clash notes of C major";
+
+    automate (0.0f);
+    EXPECT_TRUE (waitForBands (before)) << "and go back when Anti-Key is switched off";
+
+    instance->editorBeingDeleted (editor.get());
+    editor.reset();
+    kestrelwave::testing::pumpMessages (50);
+    instance->releaseResources();
+}
+
 // A host saving and loading the state on a thread of its own while root-note changes reach the
 // module as automation and the module's own message thread moves the bands: the two must never
 // work on the state tree or the undo history at the same time (ThreadSanitizer checks this in
@@ -183,9 +279,6 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
     ASSERT_NE (rootNote, nullptr);
     ASSERT_NE (bodyFreq, nullptr);
 
-    // FreqHz runs 20..20000 Hz with a skew of 0.25.
-    const auto hzToValue = [] (double hz) { return static_cast<float> (std::pow ((hz - 20.0) / 19980.0, 0.25)); };
-    const auto valueToHz = [] (float value) { return 20.0 + 19980.0 * std::pow (static_cast<double> (value), 4.0); };
     const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
 
     instance->prepareToPlay (48000.0, 256);
@@ -244,17 +337,17 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
     EXPECT_GE (stateRounds.load(), 20);
 
     // Root-note automation still moves the bands: from a known band frequency, up three semitones.
-    bodyFreq->setValueNotifyingHost (hzToValue (100.0));
+    bodyFreq->setValueNotifyingHost (juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f).convertTo0to1 (100.0f));
     pump (200);
     const int fromRoot = juce::roundToInt (rootNote->getValue() * 11.0f);
     const int toRoot = (fromRoot + 3) % 12;
     rootNote->setValueNotifyingHost (static_cast<float> (toRoot) / 11.0f);
 
     const double expectedHz = 100.0 * std::pow (2.0, (toRoot - fromRoot) / 12.0);
-    for (int wait = 0; wait < 100 && std::abs (valueToHz (bodyFreq->getValue()) - expectedHz) > 0.5; ++wait)
+    for (int wait = 0; wait < 100 && std::abs (bandFrequencyHz (*instance, "Body") - expectedHz) > 0.5; ++wait)
         pump (20);
 
-    EXPECT_NEAR (valueToHz (bodyFreq->getValue()), expectedHz, 0.5);
+    EXPECT_NEAR (bandFrequencyHz (*instance, "Body"), expectedHz, 0.5);
 
     stopAudio = true;
     audioThread.join();

@@ -19,6 +19,10 @@ mkdir -p "$scratch/home" "$scratch/config"
 # test executables.
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 
+# The application looks for a JACK server at start: point it at a name no server carries, so that
+# a JACK server the user runs is never joined.
+export JACK_DEFAULT_SERVER="kestrelwave-smoke-absent-$$"
+
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$app" >"$scratch/out.log" 2>&1 &
 pid=$!
 

@@ -1,0 +1,225 @@
+#include "components/CompCurveDisplay.h"
+
+#include "editor/Fonts.h"
+#include "engine/ParameterLayout.h"
+
+#include <cmath>
+
+namespace kestrelwave
+{
+namespace
+{
+constexpr float minimumLevelDb = -60.0f;
+constexpr float levelSpanDb = 60.0f;
+
+juce::Colour withAlpha (juce::Colour colour, int alpha)
+{
+    return colour.withAlpha (static_cast<juce::uint8> (alpha));
+}
+} // namespace
+
+CompCurveDisplay::CompCurveDisplay (juce::AudioProcessorValueTreeState& parametersToUse, int band, juce::Colour curveColour)
+    : parameters (&parametersToUse), bandIndex (band), colour (curveColour)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+    curvePath.preallocateSpace (16);
+    fillPath.preallocateSpace (24);
+    startTimer (33);
+}
+
+CompCurveDisplay::~CompCurveDisplay()
+{
+    stopTimer();
+    // A host must never be left inside a gesture, even when the list goes while the point is held.
+    endThresholdGesture();
+}
+
+void CompCurveDisplay::timerCallback()
+{
+    repaint();
+}
+
+float CompCurveDisplay::getThresholdDb() const
+{
+    if (const auto* value = parameters->getRawParameterValue (bandParameterId (bandIndex, "CompThreshold")))
+        return value->load();
+
+    return -20.0f;
+}
+
+float CompCurveDisplay::getRatio() const
+{
+    if (const auto* value = parameters->getRawParameterValue (bandParameterId (bandIndex, "CompRatio")))
+        return juce::jmax (1.0f, value->load());
+
+    return 4.0f;
+}
+
+float CompCurveDisplay::plotWidth() const noexcept
+{
+    return static_cast<float> (juce::jmax (getWidth() - 2, 0));
+}
+
+float CompCurveDisplay::plotHeight() const noexcept
+{
+    return static_cast<float> (juce::jmax (getHeight() - 2, 0));
+}
+
+float CompCurveDisplay::levelToX (float levelDb) const noexcept
+{
+    return (levelDb - minimumLevelDb) / levelSpanDb * plotWidth() + 1.0f;
+}
+
+float CompCurveDisplay::levelToY (float levelDb) const noexcept
+{
+    const float h = plotHeight();
+    return h - (levelDb - minimumLevelDb) / levelSpanDb * h + 1.0f;
+}
+
+juce::Point<float> CompCurveDisplay::getThresholdPoint() const
+{
+    const float threshold = getThresholdDb();
+    return { levelToX (threshold), levelToY (threshold) };
+}
+
+juce::Rectangle<int> CompCurveDisplay::getThresholdLabelBounds() const
+{
+    const auto point = getThresholdPoint();
+    const bool fitsOnTheRight = plotWidth() + 1.0f > point.x + 42.0f;
+    const int left = static_cast<int> (fitsOnTheRight ? point.x + 5.0f : point.x - 43.0f);
+    return { left, static_cast<int> (point.y - 6.0f), 40, 12 };
+}
+
+juce::RangedAudioParameter* CompCurveDisplay::thresholdParameter() const
+{
+    return parameters->getParameter (bandParameterId (bandIndex, "CompThreshold"));
+}
+
+void CompCurveDisplay::endThresholdGesture()
+{
+    if (! gestureOpen)
+        return;
+
+    gestureOpen = false;
+
+    if (auto* parameter = thresholdParameter())
+        parameter->endChangeGesture();
+}
+
+void CompCurveDisplay::mouseDown (const juce::MouseEvent& e)
+{
+    const auto point = getThresholdPoint();
+    const auto dx = static_cast<float> (e.x) - point.x;
+    const auto dy = static_cast<float> (e.y) - point.y;
+    draggingThreshold = std::sqrt (dx * dx + dy * dy) < grabRadius;
+
+    // The host sees the whole drag as one change: the gesture opens on the press that grabs the point.
+    if (draggingThreshold && ! gestureOpen)
+    {
+        if (auto* parameter = thresholdParameter())
+        {
+            parameter->beginChangeGesture();
+            gestureOpen = true;
+        }
+    }
+}
+
+void CompCurveDisplay::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! draggingThreshold)
+        return;
+
+    const float w = plotWidth();
+
+    // A plot without width maps no position to a level (and must never write NaN).
+    if (w <= 0.0f)
+        return;
+
+    const float threshold = juce::jlimit (minimumLevelDb, 0.0f,
+                                          (static_cast<float> (e.x) - 1.0f) / w * levelSpanDb + minimumLevelDb);
+
+    if (auto* parameter = thresholdParameter())
+    {
+        const auto& range = parameter->getNormalisableRange();
+        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (threshold)));
+    }
+}
+
+void CompCurveDisplay::mouseUp (const juce::MouseEvent&)
+{
+    draggingThreshold = false;
+    endThresholdGesture();
+}
+
+void CompCurveDisplay::paint (juce::Graphics& g)
+{
+    const float w = plotWidth();
+    const float h = plotHeight();
+    const float threshold = getThresholdDb();
+    const float ratio = getRatio();
+    const juce::Rectangle<float> plot (1.0f, 1.0f, w, h);
+
+    g.setColour (juce::Colour (0xFF06080F));
+    g.fillRoundedRectangle (plot, 4.0f);
+
+    g.setColour (withAlpha (colour, 20));
+
+    for (const float level : { -48.0f, -36.0f, -24.0f, -12.0f })
+    {
+        if (h > 0.0f)
+            g.fillRect (static_cast<float> (static_cast<int> (levelToX (level))), 1.0f, 1.0f, h);
+
+        if (w > 0.0f)
+            g.fillRect (1.0f, static_cast<float> (static_cast<int> (levelToY (level))), w, 1.0f);
+    }
+
+    // Hard knee: the identity up to the threshold, slope 1 / ratio above it.
+    const auto thresholdPoint = getThresholdPoint();
+    const float outputAtZero = threshold + (0.0f - threshold) / ratio;
+
+    const juce::Point<float> curveStart (1.0f, h + 1.0f);
+    const juce::Point<float> curveEnd (w + 1.0f, levelToY (outputAtZero));
+
+    curvePath.clear();
+    curvePath.startNewSubPath (curveStart);
+    curvePath.lineTo (thresholdPoint);
+    curvePath.lineTo (curveEnd);
+
+    fillPath.clear();
+    fillPath.startNewSubPath (curveStart);
+    fillPath.lineTo (thresholdPoint);
+    fillPath.lineTo (curveEnd);
+    fillPath.lineTo (w + 1.0f, h + 1.0f);
+    fillPath.lineTo (1.0f, h + 1.0f);
+    fillPath.closeSubPath();
+
+    // Without plot height there is nothing to fill (and the gradient would have no length).
+    if (h > 0.0f)
+    {
+        g.setGradientFill (juce::ColourGradient (withAlpha (colour, 56), 0.0f, 1.0f,
+                                                 withAlpha (colour, 13), 0.0f, h + 1.0f, false));
+        g.fillPath (fillPath);
+    }
+
+    g.setColour (withAlpha (colour, 46));
+    g.strokePath (curvePath, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+    g.setColour (withAlpha (colour, 230));
+    g.strokePath (curvePath, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
+
+    g.setColour (withAlpha (colour, 56));
+    g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (thresholdPoint));
+    g.setColour (colour.brighter (0.4f));
+    g.fillEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre (thresholdPoint));
+
+    g.setFont (makeFont (8.0f));
+    g.setColour (withAlpha (colour, 204));
+    g.drawText (juce::String (threshold, 1) + " dB", getThresholdLabelBounds(), juce::Justification::centredLeft, true);
+
+    g.setColour (withAlpha (colour, 128));
+    g.drawText (juce::String (ratio, 1) + ":1", juce::Rectangle<int> (static_cast<int> (w + 1.0f - 40.0f), 3, 38, 10),
+                juce::Justification::centredRight, true);
+
+    g.setColour (withAlpha (colour, 71));
+    g.drawRoundedRectangle (plot, 4.0f, 1.0f);
+}
+} // namespace kestrelwave

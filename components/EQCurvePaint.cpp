@@ -1,0 +1,789 @@
+// EQCurveComponent: painting and the paths that only painting uses.
+#include "components/EQCurveComponent.h"
+
+#include "editor/Fonts.h"
+#include "editor/Skins.h"
+
+#include <cmath>
+#include <limits>
+
+namespace kestrelwave
+{
+namespace
+{
+struct GridFrequency
+{
+    float hz;
+    bool major;
+};
+
+constexpr GridFrequency gridFrequencies[] {
+    { 20.0f, true }, { 30.0f, false }, { 50.0f, false }, { 80.0f, false }, { 100.0f, true }, { 200.0f, false },
+    { 300.0f, false }, { 500.0f, false }, { 800.0f, false }, { 1000.0f, true }, { 2000.0f, false },
+    { 3000.0f, false }, { 5000.0f, false }, { 8000.0f, false }, { 10000.0f, true }, { 20000.0f, true },
+};
+
+struct GridGain
+{
+    float db;
+    bool accented;
+};
+
+constexpr GridGain gridGains[] {
+    { -24.0f, false }, { -18.0f, false }, { -12.0f, true }, { -9.0f, false }, { -6.0f, true }, { -3.0f, false },
+    { 3.0f, false }, { 6.0f, true }, { 9.0f, false }, { 12.0f, true }, { 18.0f, false }, { 24.0f, false },
+};
+
+constexpr int gainLabels[] { -24, -12, -6, -3, 0, 3, 6, 12, 24 };
+
+struct FrequencyLabel
+{
+    float hz;
+    const char* text;
+};
+
+constexpr FrequencyLabel frequencyLabels[] {
+    { 20.0f, "20" }, { 50.0f, "50" }, { 100.0f, "100" }, { 200.0f, "200" }, { 500.0f, "500" },
+    { 1000.0f, "1k" }, { 2000.0f, "2k" }, { 5000.0f, "5k" }, { 10000.0f, "10k" }, { 20000.0f, "20k" },
+};
+
+constexpr const char* slopeLabels[] { "6/oct", "12/oct", "24/oct", "48/oct", "96/oct", "120/oct", "128/oct" };
+
+// Label texts made once, so that painting does not build strings.
+struct LabelTexts
+{
+    std::array<juce::String, std::size (gainLabels)> gains;
+    std::array<juce::String, std::size (frequencyLabels)> frequencies;
+    std::array<juce::String, std::size (slopeLabels)> slopes;
+    std::array<std::array<juce::String, 3>, numBands> nodeNames; // per routing: Stereo, Mid, Side
+    juce::String octaveCaption { "OCT" };
+
+    LabelTexts()
+    {
+        for (size_t i = 0; i < gains.size(); ++i)
+            gains[i] = gainLabels[i] > 0 ? "+" + juce::String (gainLabels[i]) : juce::String (gainLabels[i]);
+
+        for (size_t i = 0; i < frequencies.size(); ++i)
+            frequencies[i] = frequencyLabels[i].text;
+
+        for (size_t i = 0; i < slopes.size(); ++i)
+            slopes[i] = slopeLabels[i];
+
+        for (size_t band = 0; band < nodeNames.size(); ++band)
+        {
+            const juce::String name (bandNames[band]);
+            nodeNames[band] = { name, name + " Mid", name + " Side" };
+        }
+    }
+
+    static const LabelTexts& get()
+    {
+        static const LabelTexts texts;
+        return texts;
+    }
+};
+
+namespace colours
+{
+const juce::Colour background { 0xFF0D0D0F };
+const juce::Colour minorGrid { 0xFF161618 };
+const juce::Colour majorFrequencyLine { 0xFF1E1E22 };
+const juce::Colour accentedGainLine { 0xFF1C1C20 };
+const juce::Colour zeroLine { 0xFF252528 };
+const juce::Colour gainLabel { 0xFF484855 };
+const juce::Colour zeroLabel { 0xFF5A5A66 };
+const juce::Colour frequencyLabel { 0xFF454555 };
+const juce::Colour midSolo { 0xFFFFDEAD };
+const juce::Colour sideSolo { 0xFF5599FF };
+const juce::Colour analyserStops[] { juce::Colour (0xFFCC1100), juce::Colour (0xFFFF5500), juce::Colour (0xFFFFBB00),
+                                     juce::Colour (0xFF00CC88), juce::Colour (0xFF00AAEE) };
+constexpr float analyserStopPositions[] { 0.0f, 0.25f, 0.48f, 0.7f, 1.0f };
+const juce::Colour routing[] { juce::Colour (0xFFFFFFFF), juce::Colour (0xFFFF9944), juce::Colour (0xFF4499FF) };
+const juce::Colour antiKeyCurve { 0xFFCE93D8 };
+const juce::Colour antiKeyNode { 0xFF7B1FA2 };
+const juce::Colour zoomReadout { 0xFF555566 };
+const juce::Colour controlFace { 0xCC0A0D18 };
+const juce::Colour controlRim { 0xFF3A4460 };
+const juce::Colour locked { 0xFF00E5CC };
+const juce::Colour unlocked { 0xFF8A9AB8 };
+const juce::Colour shiftTriangle { 0xFF00E5CC };
+const juce::Colour octCaption { 0xFF5A6A8A };
+const juce::Colour hintFace { 0xFF0A0D18 };
+const juce::Colour hintRim { 0xFF00E5CC };
+const juce::Colour hintText { 0xFFCDD6E8 };
+const juce::Colour frame { 0xFF1E1E22 };
+} // namespace colours
+
+constexpr float analyserFloorDb = -80.0f;
+constexpr float responseFloorDb = -25.0f;
+constexpr int analyserFftSize = KestrelwaveAudioProcessor::analyserFftSize;
+constexpr int analyserBins = KestrelwaveAudioProcessor::analyserBinCount;
+
+const char* const hintMessage = "Unlocking EQ points allows manual frequency adjustment but may move bands out of key.";
+
+juce::ColourGradient makeAnalyserGradient (float left, float right, float alpha)
+{
+    juce::ColourGradient gradient (colours::analyserStops[0].withAlpha (alpha), left, 0.0f,
+                                   colours::analyserStops[4].withAlpha (alpha), right, 0.0f, false);
+
+    for (int stop = 1; stop < 4; ++stop)
+        gradient.addColour (colours::analyserStopPositions[stop], colours::analyserStops[stop].withAlpha (alpha));
+
+    return gradient;
+}
+
+bool sameInput (const auto& a, const auto& b) noexcept
+{
+    return a.valid == b.valid && a.routing == b.routing && a.settings.mode == b.settings.mode
+        && a.settings.gainDb == b.settings.gainDb && a.settings.q == b.settings.q
+        && a.settings.freqHz == b.settings.freqHz && a.settings.slopeIndex == b.settings.slopeIndex;
+}
+
+// The curves' strokes: rounded ends, curved joints unless stated otherwise.
+void strokeInto (juce::Path& destination, const juce::Path& source, float thickness, float accuracy,
+                 juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved)
+{
+    juce::PathStrokeType (thickness, joints, juce::PathStrokeType::rounded).createStrokedPath (destination, source, {}, accuracy);
+}
+} // namespace
+
+//==============================================================================
+void EQCurveComponent::paint (juce::Graphics& g)
+{
+    const auto sampleRate = getSampleRateOrDefault();
+    const auto plot = getPlotBounds();
+    const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+
+    updateGradients (plot);
+    paintGrid (g, plot);
+    paintSoloRegions (g, plot);
+    paintAnalyser (g, plot, sampleRate, scale);
+
+    // The response only changes with the bands, the view or the dB range; between changes the
+    // finished layer is reused.
+    updateResponseLayer (plot, sampleRate, scale);
+    response.pixels.drawOnto (g);
+
+    paintBandNodes (g, plot);
+    paintControls (g, plot);
+}
+
+//==============================================================================
+void EQCurveComponent::PixelLayer::render (juce::Rectangle<float> area, float newScale,
+                                           const std::function<void (juce::Graphics&)>& draw)
+{
+    scale = newScale;
+    const auto deviceArea = area.transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
+    deviceOrigin = deviceArea.getPosition();
+
+    if (deviceArea.isEmpty())
+    {
+        image = {};
+        return;
+    }
+
+    if (image.getWidth() != deviceArea.getWidth() || image.getHeight() != deviceArea.getHeight())
+        image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true);
+    else
+        image.clear (image.getBounds());
+
+    juce::Graphics layer (image);
+    layer.addTransform (juce::AffineTransform::scale (scale).translated (static_cast<float> (-deviceOrigin.x),
+                                                                          static_cast<float> (-deviceOrigin.y)));
+    draw (layer);
+}
+
+void EQCurveComponent::PixelLayer::drawOnto (juce::Graphics& g) const
+{
+    if (! image.isValid())
+        return;
+
+    if (scale == 1.0f)
+        g.drawImageAt (image, deviceOrigin.x, deviceOrigin.y);
+    else
+        g.drawImageTransformed (image, juce::AffineTransform::translation (static_cast<float> (deviceOrigin.x),
+                                                                           static_cast<float> (deviceOrigin.y))
+                                           .scaled (1.0f / scale));
+}
+
+void EQCurveComponent::updateGradients (juce::Rectangle<float> plot)
+{
+    if (gradientPlot == plot)
+        return;
+
+    gradientPlot = plot;
+    analyserLineGradient = makeAnalyserGradient (plot.getX(), plot.getRight(), 0.73f);
+    analyserFillGradient = makeAnalyserGradient (plot.getX(), plot.getRight(), 0.28f);
+    analyserShadeGradient = juce::ColourGradient (juce::Colour (0x28FFFFFFu), 0.0f, plot.getY(),
+                                                  juce::Colour (0x00000000u), 0.0f, plot.getBottom(), false);
+    summedGradient = juce::ColourGradient (juce::Colour (0x22FFFFFFu), 0.0f, plot.getY(),
+                                           juce::Colour (0x08FFFFFFu), 0.0f, plot.getBottom(), false);
+    analyserFillLayer.scale = 0.0f; // recomposed with the new gradients
+}
+
+void EQCurveComponent::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const auto plotW = plot.getWidth(), plotH = plot.getHeight();
+    const auto range = displayedDbRange;
+
+    g.setColour (colours::background);
+    g.fillRoundedRectangle (getLocalBounds().toFloat(), 6.0f);
+
+    for (const auto& line : gridFrequencies)
+    {
+        if (line.hz < viewMinHz || line.hz > viewMaxHz)
+            continue;
+
+        g.setColour (line.major ? colours::majorFrequencyLine : colours::minorGrid);
+        g.drawVerticalLine (static_cast<int> (plot.getX() + frequencyToX (line.hz, plotW)), plot.getY(), plot.getBottom());
+    }
+
+    for (const auto& line : gridGains)
+    {
+        if (std::abs (line.db) > range + 0.5f)
+            continue;
+
+        g.setColour (line.accented ? colours::accentedGainLine : colours::minorGrid);
+        g.drawHorizontalLine (static_cast<int> (plot.getY() + gainToY (line.db, plotH)), plot.getX(), plot.getRight());
+    }
+
+    g.setColour (colours::zeroLine);
+    g.drawHorizontalLine (static_cast<int> (plot.getCentreY()), plot.getX(), plot.getRight());
+
+    g.setFont (makeFont (11.0f));
+
+    const auto& texts = LabelTexts::get();
+
+    for (size_t i = 0; i < std::size (gainLabels); ++i)
+    {
+        const auto db = gainLabels[i];
+
+        // The ±3 dB labels only fit on the finest scale.
+        if (std::abs (static_cast<float> (db)) > range + 0.5f || (std::abs (db) == 3 && range > 6.5f))
+            continue;
+
+        g.setColour (db == 0 ? colours::zeroLabel : colours::gainLabel);
+        const auto y = static_cast<int> (plot.getY() + gainToY (static_cast<float> (db), plotH));
+        g.drawText (texts.gains[i], juce::Rectangle<int> (2, y - 6, 38, 12),
+                    juce::Justification::centredRight, true);
+    }
+
+    g.setColour (colours::frequencyLabel);
+
+    for (size_t i = 0; i < std::size (frequencyLabels); ++i)
+    {
+        const auto hz = frequencyLabels[i].hz;
+
+        if (hz < viewMinHz || hz > viewMaxHz)
+            continue;
+
+        const auto x = static_cast<int> (plot.getX() + frequencyToX (hz, plotW));
+        g.drawText (texts.frequencies[i], juce::Rectangle<int> (x - 16, static_cast<int> (plot.getBottom()) + 3, 32, 14),
+                    juce::Justification::centred, true);
+    }
+}
+
+//==============================================================================
+void EQCurveComponent::paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    for (int band = 0; band < numBands; ++band)
+    {
+        if (! readSwitch (handles[static_cast<size_t> (band)].solo))
+            continue;
+
+        // The edges the band strip last wrote, which the audio band-pass follows.
+        auto low = processor.soloLowHz[static_cast<size_t> (band)].load();
+        auto high = processor.soloHighHz[static_cast<size_t> (band)].load();
+
+        if (! (low > 0.0f) || ! (low < high))
+            continue;
+
+        low = juce::jlimit (viewMinHz, viewMaxHz, low);
+        high = juce::jlimit (viewMinHz, viewMaxHz, high);
+        const auto left = plot.getX() + frequencyToX (low, plot.getWidth());
+        const auto right = plot.getX() + frequencyToX (high, plot.getWidth());
+
+        if (left + 1.0f >= right)
+            continue;
+
+        const auto routing = bandRouting (band);
+        const auto colour = routing == 1 ? colours::midSolo : (routing == 2 ? colours::sideSolo : getBandColour (band));
+
+        g.setColour (colour.withAlpha (0.13f));
+        g.fillRect (left, plot.getY(), right - left, plot.getHeight());
+
+        g.setColour (colour.withAlpha (0.5f));
+        g.drawVerticalLine (static_cast<int> (left), plot.getY(), plot.getBottom());
+        g.drawVerticalLine (static_cast<int> (right), plot.getY(), plot.getBottom());
+
+        const auto centre = static_cast<float> (processor.getBandFrequency (band));
+        const auto below = low > 0.0f && centre > 0.0f ? std::log2 (centre / low) : 1.0f;
+        const auto above = high > 0.0f && centre > 0.0f ? std::log2 (high / centre) : 1.0f;
+
+        g.setColour (colour.withAlpha (0.75f));
+        g.setFont (makeFont (8.5f));
+        g.drawText (juce::String (below, 1) + "/" + juce::String (above, 1) + " oct",
+                    juce::Rectangle<int> (static_cast<int> (left + 3.0f), static_cast<int> (plot.getY()) + 3,
+                                          static_cast<int> (right - left - 4.0f), 11),
+                    juce::Justification::centred, true);
+    }
+}
+
+//==============================================================================
+void EQCurveComponent::buildAnalyserPoints (juce::Rectangle<float> plot, double sampleRate)
+{
+    // Take the latest frame only if the audio thread is not writing it right now; never wait.
+    auto expected = 0;
+
+    if (processor.analyserLock.compare_exchange_strong (expected, 1))
+    {
+        std::copy (processor.analyserMagnitudes.begin(), processor.analyserMagnitudes.end(), analyserFrame.begin());
+        processor.analyserLock.store (0);
+    }
+    else
+    {
+        analyserFrame.fill (0.0f);
+    }
+
+    for (size_t i = 0; i < smoothedMagnitudes.size(); ++i)
+        smoothedMagnitudes[i] = 0.1f * analyserFrame[i] + 0.9f * smoothedMagnitudes[i];
+
+    const auto count = juce::jmax (2, static_cast<int> (plot.getWidth()));
+    analyserPoints.resize (static_cast<size_t> (count));
+
+    const auto logMin = std::log10 (viewMinHz);
+    const auto logSpan = std::log10 (viewMaxHz) - logMin;
+    const auto binWidth = static_cast<float> (sampleRate) / static_cast<float> (analyserFftSize);
+
+    for (int k = 0; k < count; ++k)
+    {
+        const auto t = static_cast<float> (k) / static_cast<float> (count - 1);
+        const auto f = std::pow (10.0f, logMin + t * logSpan);
+        const auto bin = f / binWidth;
+        const auto i0 = juce::jlimit (0, analyserBins - 1, static_cast<int> (bin));
+        const auto i1 = juce::jmin (i0 + 1, analyserBins - 1);
+        const auto m0 = smoothedMagnitudes[static_cast<size_t> (i0)];
+        const auto m1 = smoothedMagnitudes[static_cast<size_t> (i1)];
+        const auto magnitude = juce::jmax ((m0 + (m1 - m0) * (bin - static_cast<float> (i0))) / static_cast<float> (analyserBins), 1.0e-9f);
+        const auto db = juce::jmax (20.0f * std::log10 (magnitude), analyserFloorDb);
+
+        // A fixed scale: -80 dB at the plot bottom, 0 dB at its top, whatever the dB range shown.
+        const auto level = juce::jlimit (0.0f, 1.0f, (db - analyserFloorDb) / -analyserFloorDb);
+        analyserPoints[static_cast<size_t> (k)] = { plot.getX() + t * plot.getWidth(), plot.getY() + (1.0f - level) * plot.getHeight() };
+    }
+}
+
+juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, double sampleRate)
+{
+    juce::Path path;
+
+    if (sampleRate <= 0.0)
+        return path;
+
+    buildAnalyserPoints (plot, sampleRate);
+    const auto count = analyserPoints.size();
+    path.preallocateSpace (static_cast<int> (5 * count + 6));
+    path.startNewSubPath (analyserPoints[0]);
+
+    for (size_t k = 1; k + 1 < count; ++k)
+    {
+        const auto& point = analyserPoints[k];
+        const auto middle = (point + analyserPoints[k + 1]) * 0.5f;
+        path.quadraticTo (point, middle);
+    }
+
+    path.lineTo (analyserPoints[count - 1]);
+    return path;
+}
+
+void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale)
+{
+    if (sampleRate <= 0.0)
+        return;
+
+    buildAnalyserPoints (plot, sampleRate);
+
+    // The line and its fill share the points; both paths keep their storage between paints.
+    const auto count = analyserPoints.size();
+    analyserLine.clear();
+    analyserFill.clear();
+    analyserLine.preallocateSpace (static_cast<int> (5 * count + 6));
+    analyserFill.preallocateSpace (static_cast<int> (5 * count + 16));
+
+    for (auto* path : { &analyserLine, &analyserFill })
+    {
+        path->startNewSubPath (analyserPoints[0]);
+
+        for (size_t k = 1; k + 1 < count; ++k)
+            path->quadraticTo (analyserPoints[k], (analyserPoints[k] + analyserPoints[k + 1]) * 0.5f);
+
+        path->lineTo (analyserPoints[count - 1]);
+    }
+
+    analyserFill.lineTo (plot.getRight(), plot.getBottom());
+    analyserFill.lineTo (plot.getX(), plot.getBottom());
+    analyserFill.closeSubPath();
+
+    // The fill takes the horizontal colour gradient and then the vertical shade. Both are
+    // composed into one layer, drawn through the fill's outline: one pass instead of two.
+    if (analyserFillLayer.scale != scale)
+    {
+        analyserFillLayer.render (plot, scale, [this, plot] (juce::Graphics& layer)
+        {
+            layer.setGradientFill (analyserFillGradient);
+            layer.fillRect (plot);
+            layer.setGradientFill (analyserShadeGradient);
+            layer.fillRect (plot);
+        });
+    }
+
+    {
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (analyserFill);
+        analyserFillLayer.drawOnto (g);
+    }
+
+    // The analyser line turns at almost every column, and a curved joint is a fan of points at
+    // each turn: it made these three strokes cost more than the rest of the paint. Bevelled joints
+    // differ from round ones only at the tips of sharp spikes, by a fraction of the stroke width.
+    const auto joints = juce::PathStrokeType::beveled;
+
+    strokeInto (strokeScratch, analyserLine, 8.0f, scale, joints);
+    g.setColour (juce::Colour (0x14FFFFFFu));
+    g.fillPath (strokeScratch);
+
+    strokeInto (strokeScratch, analyserLine, 3.0f, scale, joints);
+    g.setColour (juce::Colour (0x22FFFFFFu));
+    g.fillPath (strokeScratch);
+
+    strokeInto (strokeScratch, analyserLine, 1.5f, scale, joints);
+    g.setGradientFill (analyserLineGradient);
+    g.fillPath (strokeScratch);
+}
+
+//==============================================================================
+EQCurveComponent::BandCurveInput EQCurveComponent::readBandCurveInput (int band) const noexcept
+{
+    const auto& h = handles[static_cast<size_t> (band)];
+    BandCurveInput input;
+
+    if (! readSwitch (h.enabled) || h.mode == nullptr || h.gain == nullptr || h.q == nullptr)
+        return input;
+
+    input.valid = true;
+    input.routing = bandRouting (band);
+    input.settings.mode = readChoice (h.mode, 3, 3);
+    input.settings.gainDb = h.gain->load();
+    input.settings.q = juce::jmax (h.q->load(), 0.01f);
+    input.settings.freqHz = static_cast<float> (processor.getBandFrequency (band));
+    input.settings.slopeIndex = readChoice (h.filterSlope, 1, 6);
+    return input;
+}
+
+void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, double sampleRate)
+{
+    responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        auto& input = curveInputs[static_cast<size_t> (band)];
+        input = readBandCurveInput (band);
+
+        if (input.valid)
+            responseColumns.updateBand (band, input.settings);
+    }
+}
+
+void EQCurveComponent::computeResponsePoints (juce::Rectangle<float> plot, int selector)
+{
+    const auto count = responseColumns.getNumColumns();
+    const auto range = displayedDbRange;
+    const auto halfHeight = plot.getHeight() / 2.0f;
+
+    std::array<const float*, numBands> bandColumns {};
+    int used = 0;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto& input = curveInputs[static_cast<size_t> (band)];
+
+        if (input.valid && (selector < 0 || input.routing == selector))
+            bandColumns[static_cast<size_t> (used++)] = responseColumns.getBandMagnitudes (band);
+    }
+
+    responsePoints.resize (static_cast<size_t> (count));
+
+    for (int k = 0; k < count; ++k)
+    {
+        float product = 1.0f;
+
+        for (int b = 0; b < used; ++b)
+            product *= bandColumns[static_cast<size_t> (b)][k];
+
+        const auto db = juce::jmax (20.0f * std::log10 (juce::jmax (product, 1.0e-6f)), responseFloorDb);
+        const auto t = static_cast<float> (k) / static_cast<float> (count - 1);
+        responsePoints[static_cast<size_t> (k)] = { plot.getX() + t * plot.getWidth(),
+                                                    plot.getY() + halfHeight - juce::jlimit (-range, range, db) / range * halfHeight };
+    }
+}
+
+void EQCurveComponent::buildResponsePath (juce::Path& path, float tolerance) const
+{
+    const auto& points = responsePoints;
+    const auto count = points.size();
+    path.clear();
+    path.preallocateSpace (static_cast<int> (3 * count + 12));
+    path.startNewSubPath (points[0]);
+
+    if (tolerance <= 0.0f)
+    {
+        for (size_t k = 1; k < count; ++k)
+            path.lineTo (points[k]);
+
+        return;
+    }
+
+    // Joins runs of points that a straight line passes within `tolerance` (vertically) of. The
+    // points march left to right, so a chord from the anchor fits every point in between when its
+    // slope lies inside all of their slope windows.
+    size_t anchor = 0;
+
+    while (anchor + 1 < count)
+    {
+        const auto a = points[anchor];
+        auto lowSlope = -std::numeric_limits<float>::infinity();
+        auto highSlope = std::numeric_limits<float>::infinity();
+        auto end = anchor + 1;
+
+        for (auto k = anchor + 1; k < count; ++k)
+        {
+            const auto dx = points[k].x - a.x;
+            const auto slope = (points[k].y - a.y) / dx;
+
+            if (slope < lowSlope || slope > highSlope)
+                break;
+
+            end = k;
+            lowSlope = juce::jmax (lowSlope, (points[k].y - tolerance - a.y) / dx);
+            highSlope = juce::jmin (highSlope, (points[k].y + tolerance - a.y) / dx);
+        }
+
+        path.lineTo (points[end]);
+        anchor = end;
+    }
+}
+
+juce::Path EQCurveComponent::buildResponseCurves (juce::Rectangle<float> plot, double sampleRate, int selector)
+{
+    updateResponseColumns (plot, sampleRate);
+    computeResponsePoints (plot, selector);
+    juce::Path path;
+    buildResponsePath (path, 0.0f);
+    return path;
+}
+
+void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale)
+{
+    const auto columnsChanged = responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
+    auto changed = columnsChanged || ! response.built || response.plot != plot || response.dbRange != displayedDbRange
+                || response.viewMin != viewMinHz || response.viewMax != viewMaxHz || response.sampleRate != sampleRate
+                || response.scale != scale || response.antiKey != antiKeyMode;
+
+    updateResponseColumns (plot, sampleRate);
+
+    for (int band = 0; band < numBands && ! changed; ++band)
+        changed = ! sameInput (response.inputs[static_cast<size_t> (band)], curveInputs[static_cast<size_t> (band)]);
+
+    if (! changed)
+        return;
+
+    response.inputs = curveInputs;
+    response.plot = plot;
+    response.dbRange = displayedDbRange;
+    response.viewMin = viewMinHz;
+    response.viewMax = viewMaxHz;
+    response.sampleRate = sampleRate;
+    response.scale = scale;
+    response.antiKey = antiKeyMode;
+    response.built = true;
+
+    // The widest stroke reaches 4 px beyond the plot; the layer covers that and no more.
+    response.pixels.render (plot.expanded (5.0f).getIntersection (getLocalBounds().toFloat()), scale,
+                            [this, plot, scale] (juce::Graphics& layer) { renderResponseLayer (layer, plot, scale); });
+}
+
+void EQCurveComponent::renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy)
+{
+    const auto zeroY = plot.getCentreY();
+    computeResponsePoints (plot, -1);
+    buildResponsePath (response.summedFill, 0.0f);
+    response.summedFill.lineTo (plot.getRight(), zeroY);
+    response.summedFill.lineTo (plot.getX(), zeroY);
+    response.summedFill.closeSubPath();
+
+    g.setGradientFill (summedGradient);
+    g.fillPath (response.summedFill);
+
+    // Stereo, Mid, then Side: where they coincide the Side curve lies on top. Every routing has
+    // one point per column, so a routing that no band uses is a flat line at 0 dB, drawn too.
+    constexpr float strokeWidths[] { 8.0f, 3.5f, 1.4f };
+    constexpr juce::uint8 strokeAlphas[] { 0x10, 0x22, 0xDD };
+
+    for (size_t routing = 0; routing < 3; ++routing)
+    {
+        // The strokes follow the curve within a fiftieth of a device pixel, with far fewer joints.
+        computeResponsePoints (plot, static_cast<int> (routing));
+        buildResponsePath (response.curve, 0.02f / strokeAccuracy);
+        const auto colour = antiKeyMode ? colours::antiKeyCurve : colours::routing[routing];
+
+        for (size_t layer = 0; layer < 3; ++layer)
+        {
+            strokeInto (response.stroke, response.curve, strokeWidths[layer], strokeAccuracy);
+            g.setColour (colour.withAlpha (strokeAlphas[layer]));
+            g.fillPath (response.stroke);
+        }
+    }
+}
+
+//==============================================================================
+void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const
+{
+    const auto nameFont = makeFont (9.0f);
+    const auto slopeFont = makeFont (8.5f);
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        if (! bandNodeInView (band))
+            continue;
+
+        const auto& h = handles[static_cast<size_t> (band)];
+        const auto x = plot.getX() + frequencyToX (static_cast<float> (processor.getBandFrequency (band)), plot.getWidth());
+
+        // The painted node shows the dynamic EQ's reduction; the grab point does not.
+        const auto gain = bandGain (band) + processor.dynEqGainReductionDb[static_cast<size_t> (band)].load();
+        const auto y = plot.getY() + gainToY (gain, plot.getHeight());
+        const auto colour = antiKeyMode ? colours::antiKeyNode : getBandColour (band);
+
+        g.setColour (colour.withAlpha (0.18f));
+        g.drawVerticalLine (static_cast<int> (x), plot.getY(), plot.getBottom());
+
+        if (readSwitch (h.compEnabled))
+        {
+            g.setColour (colour.withAlpha (0.55f));
+            g.drawEllipse (x - 9.0f, y - 9.0f, 18.0f, 18.0f, 1.5f);
+        }
+
+        const auto r = band == draggedBand ? 8.0f : 5.5f;
+        g.setColour (colour.withAlpha (0.2f));
+        g.fillEllipse (x - 2.0f * r, y - 2.0f * r, 4.0f * r, 4.0f * r);
+        g.setColour (colour.brighter (0.4f));
+        g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
+
+        const auto& name = LabelTexts::get().nodeNames[static_cast<size_t> (band)][static_cast<size_t> (bandRouting (band))];
+        g.setColour (colour.brighter (0.3f).withAlpha (0.85f));
+        g.setFont (nameFont);
+        g.drawText (name, juce::Rectangle<int> (static_cast<int> (x - 36.0f), static_cast<int> (y - r - 14.0f), 72, 11),
+                    juce::Justification::centred, true);
+
+        if (h.mode != nullptr && readChoice (h.mode, 0, 3) < static_cast<int> (BandFilterMode::shelf))
+        {
+            g.setColour (colour.withAlpha (0.7f));
+            g.setFont (slopeFont);
+            g.drawText (LabelTexts::get().slopes[static_cast<size_t> (readChoice (h.filterSlope, 1, 6))],
+                        juce::Rectangle<int> (static_cast<int> (x - 24.0f), static_cast<int> (y + r + 3.0f), 48, 10),
+                        juce::Justification::centred, true);
+        }
+    }
+}
+
+//==============================================================================
+void EQCurveComponent::drawShiftButton (juce::Graphics& g, juce::Rectangle<int> area, bool pointsLeft) const
+{
+    const auto r = area.toFloat();
+    g.setColour (colours::controlFace);
+    g.fillRoundedRectangle (r, 3.0f);
+    g.setColour (colours::controlRim);
+    g.drawRoundedRectangle (r.getX() + 0.5f, r.getY() + 0.5f, juce::jmax (r.getWidth() - 1.0f, 0.0f),
+                            juce::jmax (r.getHeight() - 1.0f, 0.0f), 3.0f, 0.9f);
+
+    const auto cx = r.getCentreX(), cy = r.getCentreY();
+    const auto back = pointsLeft ? 2.5f : -2.5f;
+    juce::Path triangle;
+    triangle.addTriangle (cx + back, cy - 3.5f, cx + back, cy + 3.5f, cx - back, cy);
+    g.setColour (colours::shiftTriangle);
+    g.fillPath (triangle);
+}
+
+void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> plot)
+{
+    const auto plotRight = static_cast<int> (plot.getRight());
+    const auto plotBottom = static_cast<int> (plot.getBottom());
+    const auto plotTop = static_cast<int> (plot.getY());
+
+    if (viewMinHz > 22.0f || viewMaxHz < 18000.0f)
+    {
+        g.setColour (colours::zoomReadout);
+        g.setFont (makeFont (9.0f));
+        g.drawText (juce::String (static_cast<int> (viewMinHz)) + " - " + juce::String (static_cast<int> (viewMaxHz))
+                        + " Hz  [Ctrl+scroll to zoom, dbl-click reset]",
+                    juce::Rectangle<int> (plotRight - 260, plotTop + 3, 258, 11), juce::Justification::topRight, true);
+    }
+
+    // Lock toggle: a closed shackle while the nodes are protected, an open one while they move.
+    g.setColour (colours::controlFace);
+    g.fillRoundedRectangle (48.0f, 18.0f, 20.0f, 20.0f, 4.0f);
+    g.setColour (colours::controlRim);
+    g.drawRoundedRectangle (48.5f, 18.5f, 19.0f, 19.0f, 4.0f, 0.9f);
+
+    g.setColour (pointsLocked ? colours::locked : colours::unlocked);
+    g.fillRoundedRectangle (52.5f, 27.0f, 11.0f, 8.0f, 1.5f);
+
+    juce::Path shackle;
+    shackle.startNewSubPath (54.0f, 27.0f);
+    shackle.lineTo (54.0f, 22.5f);
+    shackle.quadraticTo (58.0f, 19.5f, 62.0f, 22.5f);
+
+    if (pointsLocked)
+        shackle.lineTo (62.0f, 27.0f);
+
+    g.strokePath (shackle, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    drawShiftButton (g, { plotRight - 50, plotBottom - 22, 22, 18 }, true);
+    drawShiftButton (g, { plotRight - 24, plotBottom - 22, 22, 18 }, false);
+
+    g.setColour (colours::octCaption);
+    g.setFont (makeFont (8.0f, true));
+    g.drawText (LabelTexts::get().octaveCaption, juce::Rectangle<int> (plotRight - 50, plotBottom - 34, 48, 10), juce::Justification::centred, true);
+
+    if (hintTicks > 0)
+    {
+        // Fades out over the last ticks; float division, or the fade would jump from 1 to 0.
+        const auto alpha = juce::jmin (static_cast<float> (hintTicks) / static_cast<float> (hintFadeTicks), 1.0f);
+        const auto width = juce::jlimit (220, 520, plotRight - 84);
+
+        g.setColour (colours::hintFace.withAlpha (0.94f * alpha));
+        g.fillRoundedRectangle (76.0f, 16.0f, static_cast<float> (width), 36.0f, 5.0f);
+        g.setColour (colours::hintRim.withAlpha (0.7f * alpha));
+        g.drawRoundedRectangle (76.5f, 16.5f, static_cast<float> (juce::jmax (width - 1, 0)), 35.0f, 5.0f, 0.9f);
+
+        const auto textWidth = juce::jmax (width - 16, 0);
+
+        if (hintLayoutWidth != textWidth || hintLayoutAlpha != alpha)
+        {
+            juce::AttributedString text;
+            text.append (hintMessage, makeFont (10.5f), colours::hintText.withAlpha (alpha));
+            text.setJustification (juce::Justification::centredLeft);
+            text.setWordWrap (juce::AttributedString::byWord);
+            hintLayout.createLayout (text, static_cast<float> (textWidth), 28.0f);
+            hintLayoutWidth = textWidth;
+            hintLayoutAlpha = alpha;
+        }
+
+        hintLayout.draw (g, juce::Rectangle<float> (84.0f, 20.0f, static_cast<float> (textWidth), 28.0f));
+    }
+
+    const auto bounds = getLocalBounds().toFloat();
+    g.setColour (colours::frame);
+    g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (bounds.getWidth() - 1.0f, 0.0f), juce::jmax (bounds.getHeight() - 1.0f, 0.0f), 6.0f, 1.0f);
+}
+} // namespace kestrelwave

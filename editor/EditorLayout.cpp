@@ -1,0 +1,334 @@
+// Layout, painting and skin application of the editor.
+#include "editor/KestrelwaveAudioProcessorEditor.h"
+
+#include "editor/Fonts.h"
+#include "editor/Scaling.h"
+#include "engine/KestrelwaveAudioProcessor.h"
+
+#include <KestrelwaveBinaryData.h>
+
+namespace kestrelwave
+{
+namespace
+{
+constexpr const char* versionText = "v6.0.8.1";
+
+// The maker logo, decoded once and then served from the image cache.
+juce::Image makerLogo()
+{
+    return juce::ImageCache::getFromMemory (KestrelwaveBinaryData::logo_png, KestrelwaveBinaryData::logo_pngSize);
+}
+
+struct MeterTick
+{
+    float db;
+    const char* label;
+};
+
+constexpr std::array<MeterTick, 10> meterTicks { { { -48.0f, "-48" }, { -36.0f, "-36" }, { -24.0f, "-24" },
+                                                   { -12.0f, "-12" }, { -9.0f, "-9" },   { -6.0f, "-6" },
+                                                   { -3.0f, "-3" },   { 0.0f, "0" },     { 3.0f, "+3" },
+                                                   { 6.0f, "+6" } } };
+
+juce::Colour meterTickColour (float db, const SkinDefinition& skin)
+{
+    if (db > 0.0f)
+        return juce::Colour (0xFFFF3333);
+    if (db >= -6.0f)
+        return juce::Colour (0xFFFFAA44);
+    if (db >= -12.0f)
+        return juce::Colour (0xFFFFFFAA);
+    return skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (0x80));
+}
+
+// The product's initial, one open stroke on the 1/22 grid of the header ring's box.
+juce::Path monogramPath (float x0, float y0, float box)
+{
+    const float u = box / 22.0f;
+    const auto at = [x0, y0, u] (float gx, float gy) { return juce::Point<float> (x0 + gx * u, y0 + gy * u); };
+
+    juce::Path path;
+    path.startNewSubPath (at (7.5f, 5.0f));
+    path.lineTo (at (7.5f, 17.0f));
+    path.lineTo (at (7.5f, 12.0f));
+    path.lineTo (at (14.5f, 5.0f));
+    path.lineTo (at (10.0f, 9.5f));
+    path.lineTo (at (15.0f, 17.0f));
+    return path;
+}
+
+juce::Colour withAlphaByte (juce::Colour colour, int alpha)
+{
+    return colour.withAlpha (static_cast<juce::uint8> (alpha));
+}
+} // namespace
+
+//==============================================================================
+void KestrelwaveAudioProcessorEditor::resized()
+{
+    const float s = guiScale;
+    const auto S = [s] (int k) { return scaled (k, s); };
+    const int W = getWidth();
+    const int H = getHeight();
+    const int header = S (64);
+
+    // The dry/wet column; the note row is centred between [200] and it, then moved right by [44].
+    const int o = W - 2 * S (34) - S (10) - S (64) - S (6) - S (8) - S (60);
+    const int note = S (28);
+    const int noteRowX = S (200) + (o - S (200) - (12 * note + 22)) / 2 + S (44);
+
+    for (int i = 0; i < 12; ++i)
+        rootNoteButtons[static_cast<size_t> (i)].setBounds (noteRowX + i * (note + 2), (header - note) / 2, note, note);
+
+    antiKeyToggle.setBounds (S (200) + S (24), (header - S (22)) / 2, S (118), S (22));
+    antiKeyToggleArea = antiKeyToggle.getBounds();
+    majMinChip.setBounds (antiKeyToggle.getRight() + S (6), antiKeyToggle.getY(), S (40), S (22));
+
+    const int v = (header - S (24)) / 2;
+    const int xh = (rootNoteButtons.back().getRight() + o - 2 * S (30) - S (4)) / 2;
+    helpButton.setBounds (xh, v, S (30), S (24));
+    settingsButton.setBounds (xh + S (30) + S (4), v, S (30), S (24));
+
+    const int t = (header - S (13) - S (11) - S (34) - 2) / 2;
+    const auto placeKnobColumn = [&] (int x, juce::Label& caption, KnobWithInput& knob, juce::Label& value)
+    {
+        caption.setBounds (x, t, S (34), S (11));
+        knob.setBounds (x, t + S (11) + 1, S (34), S (34));
+        value.setBounds (x, t + S (11) + S (34) + 2, S (34), S (13));
+    };
+    const int makeupX = o + S (6) + S (34);
+    placeKnobColumn (o, dryWetLabel, dryWetKnob, dryWetValueLabel);
+    placeKnobColumn (makeupX, makeupLabel, makeupKnob, makeupValueLabel);
+
+    bypassButton.setBounds (makeupX + S (34) + S (10), v, S (60), S (24));
+
+    logoArea = { W - S (64), S (10) / 2, S (64) - S (10), S (64) - S (10) };
+    titleArea = { S (14), v, S (140) + S (42), S (24) };
+
+    rootNoteSelector.setBounds (0, 0, 80, 20);
+
+    // The info bar sits under the header in Anti-Key mode and pushes the curve down.
+    const int infoBarHeight = antiKeyIsOn() ? S (13) : 0;
+    antiKeyInfoBar.uiScale = s;
+    antiKeyInfoBar.setBounds (0, header, W, S (13));
+    eqCurve.setBounds (0, header + infoBarHeight, W, S (180) - infoBarHeight);
+
+    const int stripWidth = W / 5;
+    const int stripTop = header + S (180);
+    const int stripHeight = H - S (68) - stripTop;
+
+    for (size_t b = 0; b < bandStrips.size(); ++b)
+        if (bandStrips[b] != nullptr)
+            bandStrips[b]->setBounds (static_cast<int> (b) * stripWidth, stripTop, stripWidth, stripHeight);
+
+    const int footerY = H - S (40) - S (6);
+    const int rowY = footerY + (S (40) - S (24)) / 2;
+    redoButton.setBounds (W - S (8) - S (56), rowY, S (56), S (24));
+    undoButton.setBounds (redoButton.getX() - S (8) - S (56), rowY, S (56), S (24));
+    levelMeter.setBounds (S (16), footerY, S (560), S (40));
+
+    const int a = levelMeter.getRight() + S (8) + S (4);
+    const int nameWidth = juce::jmax (S (60), undoButton.getX() - 2 * (S (8) + 8 + S (30)) - a - S (60) - S (50) - S (40));
+    prevPresetButton.setBounds (a, rowY, S (30), S (24));
+    presetNameLabel.setBounds (a + S (30) + 4, rowY, nameWidth, S (24));
+    antiKeyPresetsLabel.setBounds (presetNameLabel.getX(), rowY - S (11), nameWidth, S (11));
+    nextPresetButton.setBounds (presetNameLabel.getRight() + 4, rowY, S (30), S (24));
+    savePresetButton.setBounds (nextPresetButton.getRight() + 4, rowY, S (50), S (24));
+    browsePresetButton.setBounds (savePresetButton.getRight() + 4, rowY, S (60), S (24));
+    initPresetButton.setBounds (browsePresetButton.getRight() + 4, rowY, S (40), S (24));
+
+    layoutOverlays();
+}
+
+//==============================================================================
+void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto& skin = skinAt (skinIndex);
+    const float s = guiScale;
+    const auto S = [s] (int k) { return scaled (k, s); };
+    const int W = getWidth();
+    const int H = getHeight();
+    const int footerTop = H - S (68);
+
+    g.fillAll (skin.colour (SkinColour::background));
+    paintHeader (g);
+
+    g.setColour (skin.colour (SkinColour::background));
+    g.fillRect (0, footerTop, W, S (68));
+
+    if (W > 0)
+    {
+        g.setColour (skin.colour (SkinColour::divider));
+        g.fillRect (0, footerTop, W, 1);
+    }
+
+    // The meter's dB scale, on the meter's own bar column.
+    {
+        const float m = levelMeter.uiScale;
+        const auto M = [m] (int k) { return scaled (k, m); };
+        const auto meter = levelMeter.getBounds();
+        const float left = static_cast<float> (meter.getX() + M (4) + M (14));
+        const float width = static_cast<float> (juce::jmax (40, meter.getWidth() - M (4) - M (14) - M (90) - M (8) - M (4) - M (74)));
+
+        g.setFont (makeFont (juce::jmax (9.0f * s, 7.0f)));
+
+        for (const auto& tick : meterTicks)
+        {
+            const float x = left + static_cast<float> (dbToMeterPosition (tick.db)) * width;
+            g.setColour (meterTickColour (tick.db, skin));
+            g.drawText (tick.label, static_cast<int> (x - 12.0f), meter.getY() - S (13), 24, 10, juce::Justification::centred, true);
+            g.setColour (skin.colour (SkinColour::outline));
+            g.fillRect (x - 0.5f, static_cast<float> (meter.getY() - 4), 1.0f, 4.0f);
+        }
+    }
+
+    g.setColour (skin.colour (SkinColour::divider));
+    g.fillRect (levelMeter.getRight() + 4, footerTop + 4, 1, S (68) - 8);
+
+    if (undoButton.getX() > 0)
+        g.fillRect (undoButton.getX() - 5, footerTop + 4, 1, S (68) - 8);
+
+    if (! logoArea.isEmpty())
+        g.drawImageWithin (makerLogo(), logoArea.getX(), logoArea.getY(), logoArea.getWidth(), logoArea.getHeight(),
+                           juce::RectanglePlacement::centred);
+
+    // The band area: what the strips leave uncovered shows a darkened panel with column lines.
+    const int bandTop = S (64) + S (180);
+    const int bandHeight = H - S (68) - bandTop;
+    g.setColour (skin.colour (SkinColour::panelBackground).darker (0.05f));
+    g.fillRect (0, bandTop, W, bandHeight);
+    g.setColour (skin.colour (SkinColour::divider));
+
+    for (int k = 1; k <= 4; ++k)
+        g.fillRect (k * (W / 5), bandTop, 1, bandHeight);
+}
+
+void KestrelwaveAudioProcessorEditor::paintHeader (juce::Graphics& g)
+{
+    const auto& skin = skinAt (skinIndex);
+    const float s = guiScale;
+    const auto S = [s] (int k) { return scaled (k, s); };
+    const int W = getWidth();
+    const int header = S (64);
+    const auto gradientStart = skin.colour (SkinColour::headerGradientStart);
+    const auto gradientEnd = skin.colour (SkinColour::headerGradientEnd);
+
+    g.setColour (skin.colour (SkinColour::background));
+    g.fillRect (0, 0, W, header);
+
+    if (W > 0)
+    {
+        g.setColour (skin.colour (SkinColour::divider));
+        g.fillRect (0, header - 1, W, 1);
+    }
+
+    const auto x0 = static_cast<float> (S (14));
+    const auto y0 = static_cast<float> ((header - S (24)) / 2);
+    const float box = 22.0f * s;
+
+    g.setColour (withAlphaByte (gradientStart, 0x66));
+    g.drawEllipse (x0, y0, box, box, 1.2f);
+
+    g.setGradientFill (juce::ColourGradient (gradientStart, 0.0f, 0.0f, gradientEnd, static_cast<float> (W), 0.0f, false));
+    g.strokePath (monogramPath (x0, y0, box),
+                  juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+    g.setColour (gradientStart);
+    g.fillEllipse (x0 + 19.0f * s, y0 + 8.0f * s, 4.0f * s, 4.0f * s);
+
+    const int tx = S (14) + S (42);
+    g.setGradientFill (juce::ColourGradient (gradientStart, static_cast<float> (tx), 0.0f,
+                                             gradientEnd, static_cast<float> (tx + 110), 0.0f, false));
+    g.setFont (makeFont (16.0f * s, true));
+    g.drawText ("KESTRELWAVE", tx, static_cast<int> (y0) + S (2), S (140), S (20), juce::Justification::centredLeft, true);
+
+    if (titleHovered && ! titleArea.isEmpty())
+    {
+        const juce::Rectangle<float> bubble (static_cast<float> (juce::jmin (W - S (38) - 2, juce::jmax (titleArea.getX(), 2))),
+                                             static_cast<float> (titleArea.getBottom() + S (2)),
+                                             static_cast<float> (S (38)), static_cast<float> (S (16)));
+        g.setColour (juce::Colour (0xEE1E1E2A));
+        g.fillRoundedRectangle (bubble, 3.0f);
+        g.setColour (juce::Colour (0xFF555566));
+        g.drawRoundedRectangle (bubble, 3.0f, 0.7f);
+        g.setColour (juce::Colour (0xFFB0B0C0));
+        g.setFont (makeFont (juce::jmax (9.5f * s, 9.0f)));
+        g.drawText (versionText, bubble, juce::Justification::centred, true);
+    }
+
+    g.setColour (withAlphaByte (skin.colour (SkinColour::text), 0x99));
+    g.setFont (makeFont (9.0f * s));
+    g.drawText ("ROOT", rootNoteButtons.front().getX() - S (44) - 2, (header - S (11)) / 2, S (42), S (11),
+                juce::Justification::centredRight, true);
+}
+
+//==============================================================================
+void KestrelwaveAudioProcessorEditor::applySkin()
+{
+    const auto& skin = skinAt (skinIndex);
+    const auto colour = [&skin] (SkinColour slot, int alpha = 0xFF) { return withAlphaByte (skin.colour (slot), alpha); };
+
+    lookAndFeel.currentSkin = &skin;
+    lookAndFeel.applySkinColours();
+    sendLookAndFeelChange();
+
+    for (auto* knob : { &dryWetKnob, &makeupKnob })
+        knob->setColour (juce::Slider::thumbColourId, colour (SkinColour::accent));
+
+    for (auto* label : { &dryWetLabel, &makeupLabel })
+        label->setColour (juce::Label::textColourId, colour (SkinColour::text, 0xB8));
+
+    for (auto* label : { &dryWetValueLabel, &makeupValueLabel })
+        label->setColour (juce::Label::textColourId, colour (SkinColour::accent));
+
+    bypassButton.setColour (juce::ToggleButton::tickColourId, colour (SkinColour::accent));
+    bypassButton.setColour (juce::TextButton::buttonOnColourId, colour (SkinColour::accent, 0x26));
+
+    helpButton.setColour (juce::TextButton::buttonColourId, colour (SkinColour::controlBackground));
+    helpButton.setColour (juce::TextButton::buttonOnColourId, colour (SkinColour::accent, 0x33));
+    helpButton.setColour (juce::TextButton::textColourOffId, colour (SkinColour::text, 0xB2));
+    helpButton.setColour (juce::TextButton::textColourOnId, colour (SkinColour::accent));
+
+    settingsButton.setColour (juce::TextButton::buttonColourId, colour (SkinColour::controlBackground));
+    settingsButton.setColour (juce::TextButton::textColourOffId, colour (SkinColour::text, 0xD9));
+
+    for (auto& button : rootNoteButtons)
+    {
+        button.setColour (juce::TextButton::buttonColourId, colour (SkinColour::controlBackground));
+        button.setColour (juce::TextButton::buttonOnColourId, colour (SkinColour::accent, 0x26));
+        button.setColour (juce::TextButton::textColourOffId, colour (SkinColour::text, 0xA6));
+        button.setColour (juce::TextButton::textColourOnId, colour (SkinColour::accent));
+    }
+
+    presetNameLabel.setColour (juce::Label::textColourId, colour (SkinColour::text, 0xCC));
+
+    for (auto* button : { &prevPresetButton, &nextPresetButton, &savePresetButton, &browsePresetButton, &initPresetButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, colour (SkinColour::controlBackground));
+        button->setColour (juce::TextButton::textColourOffId, colour (SkinColour::text, 0xB8));
+    }
+
+    for (auto* button : { &undoButton, &redoButton })
+    {
+        button->setColour (juce::TextButton::buttonColourId, colour (SkinColour::controlBackground));
+        button->setColour (juce::TextButton::textColourOffId, colour (SkinColour::text, 0xD9));
+    }
+
+    levelMeter.skin = &skin;
+    levelMeter.uiScale = guiScale;
+    levelMeter.repaint();
+
+    eqCurve.setSkin (&skin);
+
+    for (auto& strip : bandStrips)
+    {
+        if (strip != nullptr)
+        {
+            strip->applySkin (&skin);
+            strip->setUIScale (guiScale);
+        }
+    }
+
+    repaint();
+}
+} // namespace kestrelwave

@@ -1,0 +1,82 @@
+#include "editor/presets/FactoryAntiKeyPresets.h"
+
+#include "editor/presets/PresetFileIO.h"
+#include "editor/presets/PresetFolders.h"
+#include "engine/AntiKeyManager.h"
+#include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/ParameterLayout.h"
+
+namespace kestrelwave::presets
+{
+namespace
+{
+// The factory files carry the layout version they were first written with; loads do not read it.
+constexpr const char* factoryPluginVersion = "6.0.8.1";
+constexpr int factoryStateVersion = 3;
+constexpr float bellMode = 3.0f;
+} // namespace
+
+float factoryBandFrequency (int band) noexcept
+{
+    return static_cast<float> (antiKeyBandFrequency (band, 0, false));
+}
+
+void addParamElement (juce::ValueTree& tree, const juce::String& id, float value)
+{
+    juce::ValueTree param ("PARAM");
+    param.setProperty ("id", id, nullptr);
+    param.setProperty ("value", static_cast<double> (value), nullptr);
+    tree.appendChild (param, nullptr);
+}
+
+juce::MemoryBlock makeAntiKeyPresetBlock (const juce::String& name, int intervalMode, int customMask,
+                                          const std::array<float, 5>& gains)
+{
+    juce::ValueTree tree (KestrelwaveAudioProcessor::stateType);
+    tree.setProperty ("pluginVersion", factoryPluginVersion, nullptr);
+    tree.setProperty ("stateVersion", factoryStateVersion, nullptr);
+    tree.setProperty ("presetName", name, nullptr);
+
+    addParamElement (tree, "rootNote", 0.0f);
+    addParamElement (tree, "antiKeyEnabled", 1.0f);
+    addParamElement (tree, "antiKeyIntervalMode", static_cast<float> (intervalMode));
+    addParamElement (tree, "antiKeyCustomMask", static_cast<float> (customMask));
+    addParamElement (tree, "antiKeyMinorMode", 0.0f);
+
+    for (int band = 0; band < 5; ++band)
+    {
+        addParamElement (tree, bandParameterId (band, "FreqHz"), factoryBandFrequency (band));
+        addParamElement (tree, bandParameterId (band, "Gain"), gains[static_cast<size_t> (band)]);
+        addParamElement (tree, bandParameterId (band, "Enabled"), 1.0f);
+        addParamElement (tree, bandParameterId (band, "Mode"), bellMode);
+    }
+
+    juce::MemoryBlock block;
+
+    if (const auto xml = tree.createXml())
+        juce::AudioProcessor::copyXmlToBinary (*xml, block);
+
+    return block;
+}
+
+bool writeAntiKeyPresetFile (const juce::File& file, const juce::String& name, int intervalMode, int customMask,
+                             const std::array<float, 5>& gains)
+{
+    return writeFileReplacing (file, makeAntiKeyPresetBlock (name, intervalMode, customMask, gains)).wasOk();
+}
+
+void writeFactoryAntiKeyPresets (const juce::File& folder)
+{
+    if (folder == juce::File() || ! folder.isDirectory())
+        return;
+
+    for (const auto& preset : antiKeyFactoryPresets)
+        writeAntiKeyPresetFile (folder.getChildFile (juce::String (preset.name) + presetFileExtension),
+                                preset.name, preset.antiKeyIntervalMode, preset.antiKeyCustomMask, preset.gains);
+}
+
+void writeFactoryAntiKeyPresets()
+{
+    writeFactoryAntiKeyPresets (getAntiKeyPresetFolder());
+}
+} // namespace kestrelwave::presets

@@ -1,0 +1,55 @@
+#include "editor/presets/PresetFolders.h"
+
+#include "engine/Platform.h"
+
+namespace kestrelwave::presets
+{
+namespace
+{
+juce::File createdFolder (const juce::File& folder)
+{
+    if (folder != juce::File() && ! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder;
+}
+
+juce::File presetFolderPath()
+{
+    const auto productFolder = platform::getProductDataFolder();
+
+    if (productFolder == juce::File())
+        return {};
+
+    return productFolder.getChildFile (presetFolderName);
+}
+} // namespace
+
+juce::File getPresetFolder()
+{
+    return createdFolder (presetFolderPath());
+}
+
+juce::File getAntiKeyPresetFolder()
+{
+    const auto presetFolder = presetFolderPath();
+
+    if (presetFolder == juce::File())
+        return {};
+
+    return createdFolder (presetFolder.getChildFile (antiKeyPresetFolderName));
+}
+
+juce::File getCurrentPresetFolder (bool antiKeyFolderIsCurrent)
+{
+    return antiKeyFolderIsCurrent ? getAntiKeyPresetFolder() : getPresetFolder();
+}
+
+juce::String presetNameFromFile (const juce::File& file)
+{
+    const auto fileName = file.getFileName();
+    const auto lastDot = fileName.lastIndexOfChar ('.');
+
+    return lastDot > 0 ? fileName.substring (0, lastDot) : fileName;
+}
+} // namespace kestrelwave::presets

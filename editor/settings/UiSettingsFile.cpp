@@ -1,0 +1,150 @@
+#include "editor/settings/UiSettingsFile.h"
+
+#include "engine/Platform.h"
+
+#include <algorithm>
+#include <array>
+#include <charconv>
+#include <cmath>
+#include <limits>
+#include <string_view>
+
+namespace kestrelwave::settings
+{
+namespace
+{
+bool isBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+bool isDigit (char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// Skips leading blanks and reads an optional sign; returns whether the number is negative.
+bool skipBlanksAndSign (std::string_view& text) noexcept
+{
+    while (! text.empty() && isBlank (text.front()))
+        text.remove_prefix (1);
+
+    if (! text.empty() && (text.front() == '+' || text.front() == '-'))
+    {
+        const bool negative = text.front() == '-';
+        text.remove_prefix (1);
+        return negative;
+    }
+
+    return false;
+}
+} // namespace
+
+juce::File getUiSettingsFile()
+{
+    const auto folder = platform::getProductDataFolder();
+
+    if (folder == juce::File())
+        return {};
+
+    if (! folder.isDirectory())
+        folder.createDirectory();
+
+    return folder.getChildFile (uiSettingsFileName);
+}
+
+std::unique_ptr<juce::XmlElement> readUiSettings (const juce::File& file)
+{
+    if (file == juce::File() || ! file.existsAsFile())
+        return nullptr;
+
+    juce::MemoryBlock bytes;
+
+    if (! file.loadFileAsData (bytes))
+        return nullptr;
+
+    // JUCE's text readers can step past the end of malformed UTF-8, so such a file counts as garbage.
+    const auto* text = static_cast<const char*> (bytes.getData());
+    const auto size = static_cast<int> (bytes.getSize());
+
+    if (size <= 0 || ! juce::CharPointer_UTF8::isValidString (text, size))
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (text, size));
+}
+
+void writeUiSettings (const juce::File& file, const std::vector<std::pair<juce::String, juce::String>>& attributes)
+{
+    if (file == juce::File())
+        return;
+
+    auto root = readUiSettings (file);
+
+    if (root == nullptr || ! root->getTagName().equalsIgnoreCase (uiSettingsRootTag))
+        root = std::make_unique<juce::XmlElement> (uiSettingsRootTag);
+
+    for (const auto& [name, value] : attributes)
+        root->setAttribute (name, value);
+
+    root->writeTo (file);
+}
+
+juce::String formatGuiScale (float scale)
+{
+    if (std::isfinite (scale) && scale == std::trunc (scale))
+        return juce::String (static_cast<double> (scale), 1);
+
+    std::array<char, 32> text {};
+    const auto [end, error] = std::to_chars (text.data(), text.data() + text.size(), scale);
+
+    if (error != std::errc())
+        return juce::String (static_cast<double> (scale));
+
+    return juce::String (text.data(), static_cast<size_t> (end - text.data()));
+}
+
+double parseLeadingNumber (const juce::String& text)
+{
+    std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const bool negative = skipBlanksAndSign (bytes);
+
+    // Only a decimal number counts: no "inf", "nan" or hexadecimal forms.
+    if (bytes.empty() || ! (isDigit (bytes.front()) || (bytes.front() == '.' && bytes.size() > 1 && isDigit (bytes[1]))))
+        return 0.0;
+
+    double number = 0.0;
+    const auto [end, error] = std::from_chars (bytes.data(), bytes.data() + bytes.size(), number);
+    juce::ignoreUnused (end);
+
+    // Out of range either way means no usable scale, as 0 does.
+    if (error != std::errc())
+        return 0.0;
+
+    return negative ? -number : number;
+}
+
+std::optional<int> parseWindowCoordinate (const juce::String& text)
+{
+    std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    const bool negative = skipBlanksAndSign (bytes);
+
+    // Saturates just past the int range, which is all the check below needs.
+    constexpr juce::int64 saturation = juce::int64 (std::numeric_limits<int>::max()) + 2;
+    juce::int64 magnitude = 0;
+
+    for (const char c : bytes)
+    {
+        if (! isDigit (c))
+            break;
+
+        magnitude = std::min (saturation, magnitude * 10 + (c - '0'));
+    }
+
+    const auto value = negative ? -magnitude : magnitude;
+
+    if (value <= std::numeric_limits<int>::min() || value > std::numeric_limits<int>::max())
+        return std::nullopt;
+
+    return static_cast<int> (value);
+}
+} // namespace kestrelwave::settings
