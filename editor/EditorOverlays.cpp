@@ -1,28 +1,190 @@
-// The tutorial, the settings panel and the quick guide. Opening them from "?" and the gear, and
-// the tour's steps, are still to come; the layout, skin and scale hooks are in place.
+// The tutorial, the settings panel and the quick guide: opening them from "?" and the gear, the
+// tour's parameter changes, and the callbacks through which the overlays reach the editor.
+//
+// Every overlay is destroyed from inside one of its own handlers. Each callback is a lambda that
+// only forwards its arguments (by value) to a member function here; those member functions reset
+// the overlay as their last touch of it and use nothing of the overlay or the lambda afterwards.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
 #include "editor/overlays/QuickGuide.h"
 #include "editor/overlays/SettingsPanel.h"
 #include "editor/overlays/TutorialOverlay.h"
+#include "editor/overlays/TutorialSteps.h"
+#include "engine/AntiKeyManager.h"
+#include "engine/KestrelwaveAudioProcessor.h"
 #include "engine/Platform.h"
 
 namespace kestrelwave
 {
-std::vector<TutorialStep> KestrelwaveAudioProcessorEditor::buildTutorialSteps() const { return {}; }
+namespace
+{
+constexpr const char* productVersion = "v6.0.8.1";
+
+juce::String band0SoloId()
+{
+    return bandParameterId (0, "Solo");
+}
+
+// A plain set-and-notify write, without a gesture or an undo transaction name.
+void setSwitchParameter (juce::AudioProcessorValueTreeState& parameters, const juce::String& id, bool on)
+{
+    if (auto* parameter = parameters.getParameter (id))
+        parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+}
+
+// Overlays sit above every other child; as always-on-top children nothing brought to the front
+// later (the Anti-Key info bar) can rise above them.
+void showOverlay (juce::Component& editor, juce::Component& overlay)
+{
+    overlay.setAlwaysOnTop (true);
+    editor.addAndMakeVisible (overlay);
+    overlay.setBounds (editor.getLocalBounds());
+    overlay.toFront (true);
+
+    if (overlay.isShowing()) // an editor not on screen (yet) has no focus to give
+        overlay.grabKeyboardFocus();
+}
+} // namespace
+
+//==============================================================================
+// Tutorial
+
+std::vector<TutorialStep> KestrelwaveAudioProcessorEditor::buildTutorialSteps() const
+{
+    TutorialTargets targets;
+    targets.firstRootNoteButton = rootNoteButtons.front().getBounds();
+    targets.lastRootNoteButton = rootNoteButtons.back().getBounds();
+    targets.antiKeyToggleArea = antiKeyToggleArea;
+    targets.antiKeyToggle = antiKeyToggle.getBounds();
+
+    for (size_t b = 0; b < bandStrips.size(); ++b)
+        if (bandStrips[b] != nullptr)
+            targets.bandStrips[b] = bandStrips[b]->getBounds();
+
+    targets.eqCurve = eqCurve.getBounds();
+
+    if (const auto* strip = bandStrips[0].get())
+    {
+        targets.bandStrip0Origin = strip->getPosition();
+        targets.band0GainKnob = strip->getGainKnobBounds();
+        targets.band0SatKnob = strip->getSatKnobBounds();
+        targets.band0GainCaption = strip->getGainCaptionBounds();
+        targets.band0FirstModeButton = strip->getFirstModeButtonBounds();
+        targets.band0LastModeButton = strip->getLastModeButtonBounds();
+        targets.band0WidthCaption = strip->getSoloWidthLabelBounds();
+        targets.band0SoloRangeSlider = strip->getSoloRangeSliderBounds();
+        targets.band0ChainViewport = strip->getChainViewportBounds();
+    }
+
+    targets.dryWetKnob = dryWetKnob.getBounds();
+    targets.makeupKnob = makeupKnob.getBounds();
+    targets.levelMeter = levelMeter.getBounds();
+    targets.prevPresetButton = prevPresetButton.getBounds();
+    targets.initPresetButton = initPresetButton.getBounds();
+    targets.settingsButton = settingsButton.getBounds();
+    targets.logoArea = logoArea;
+
+    return kestrelwave::buildTutorialSteps (targets);
+}
 
 void KestrelwaveAudioProcessorEditor::toggleTutorial()
 {
-    helpButton.setToggleState (false, juce::dontSendNotification);
+    auto& parameters = processorRef.apvts;
+
+    if (! helpButton.getToggleState())
+    {
+        // "?" switched off: band 0 ends unsoloed rather than restored; Anti-Key goes back.
+        setSwitchParameter (parameters, band0SoloId(), false);
+
+        if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != savedAntiKeyEnabled)
+        {
+            antiKeyManager->setEnabled (savedAntiKeyEnabled);
+            refreshAntiKeyUi();
+        }
+
+        tutorialOverlay.reset();
+        repaint();
+        return;
+    }
+
+    const auto* solo = parameters.getRawParameterValue (band0SoloId());
+    const bool soloAtOpening = solo != nullptr && solo->load() > 0.5f;
+    savedAntiKeyEnabled = antiKeyManager != nullptr && antiKeyManager->isEnabled();
+
+    tutorialOverlay = std::make_unique<TutorialOverlay>();
+    tutorialOverlay->scale = guiScale;
+    tutorialOverlay->setSteps (buildTutorialSteps(), 0);
+    tutorialOverlay->onStepChanged = [this] (int step) { onTutorialStepChanged (step); };
+    tutorialOverlay->onDismiss = [this, soloAtOpening] { onTutorialDismissed (soloAtOpening); };
+    showOverlay (*this, *tutorialOverlay);
 }
 
-void KestrelwaveAudioProcessorEditor::onTutorialStepChanged (int) {}
-void KestrelwaveAudioProcessorEditor::onTutorialDismissed() {}
-void KestrelwaveAudioProcessorEditor::toggleSettingsPanel() {}
+void KestrelwaveAudioProcessorEditor::onTutorialStepChanged (int step)
+{
+    setSwitchParameter (processorRef.apvts, band0SoloId(), step == tutorialSoloWidthStep);
+
+    const bool antiKeyWanted = step == tutorialAntiKeyBandsStep;
+
+    if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != antiKeyWanted)
+    {
+        antiKeyManager->setEnabled (antiKeyWanted);
+        refreshAntiKeyUi();
+    }
+}
+
+void KestrelwaveAudioProcessorEditor::onTutorialDismissed (bool soloAtOpening)
+{
+    setSwitchParameter (processorRef.apvts, band0SoloId(), soloAtOpening);
+
+    if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != savedAntiKeyEnabled)
+    {
+        antiKeyManager->setEnabled (savedAntiKeyEnabled);
+        refreshAntiKeyUi();
+    }
+
+    helpButton.setToggleState (false, juce::dontSendNotification);
+
+    // Last: this destroys the callback that brought us here.
+    tutorialOverlay.reset();
+    repaint();
+}
+
+//==============================================================================
+// Settings panel
+
+void KestrelwaveAudioProcessorEditor::toggleSettingsPanel()
+{
+    if (settingsPanel != nullptr)
+    {
+        closeSettingsPanel();
+        return;
+    }
+
+    settingsPanel = std::make_unique<SettingsPanel>();
+    auto& panel = *settingsPanel;
+    panel.versionText = productVersion;
+    panel.selectedScale = guiScale;
+    panel.selectedSkinIndex = skinIndex;
+    panel.onOpenQuickGuide = [this] { toggleQuickGuide(); };
+    panel.onScaleChanged = [this] (float scale) { onSettingsScaleChosen (scale); };
+    panel.onSkinChanged = [this] (int index) { onSettingsSkinChosen (index); };
+    panel.getMaxScale = [this] { return getMaxGuiScale(); };
+    panel.getDataFolder = [this] { return getUserDataFolder(); };
+    panel.onClose = [this] { closeSettingsPanel(); };
+    panel.onOpenUrl = [this] (const juce::URL& url) { externalLinks.openUrl (url); };
+    panel.onRevealFile = [this] (const juce::File& file) { externalLinks.revealFile (file); };
+
+    showOverlay (*this, panel);
+    panel.refreshButtons();
+}
 
 void KestrelwaveAudioProcessorEditor::onSettingsScaleChosen (float scale)
 {
     setGuiScale (scale, true);
+
+    // The display may allow less than was offered: mark the scale actually applied.
+    if (settingsPanel != nullptr)
+        settingsPanel->selectedScale = guiScale;
 }
 
 void KestrelwaveAudioProcessorEditor::onSettingsSkinChosen (int index)
@@ -41,7 +203,25 @@ void KestrelwaveAudioProcessorEditor::closeSettingsPanel()
     repaint();
 }
 
-void KestrelwaveAudioProcessorEditor::toggleQuickGuide() {}
+//==============================================================================
+// Quick guide
+
+void KestrelwaveAudioProcessorEditor::toggleQuickGuide()
+{
+    // We are inside the settings panel's own button click: after this nothing of it is used.
+    settingsPanel.reset();
+
+    if (quickGuide != nullptr)
+    {
+        closeQuickGuide();
+        return;
+    }
+
+    quickGuide = std::make_unique<QuickGuide>();
+    quickGuide->onClose = [this] { closeQuickGuide(); };
+    showOverlay (*this, *quickGuide);
+    repaint();
+}
 
 void KestrelwaveAudioProcessorEditor::closeQuickGuide()
 {
@@ -49,8 +229,7 @@ void KestrelwaveAudioProcessorEditor::closeQuickGuide()
     repaint();
 }
 
-// Overlays cover the whole editor. Add them as always-on-top children, so that nothing brought to
-// the front later (the Anti-Key info bar) can rise above them.
+//==============================================================================
 void KestrelwaveAudioProcessorEditor::layoutOverlays()
 {
     for (juce::Component* overlay : { static_cast<juce::Component*> (settingsPanel.get()),

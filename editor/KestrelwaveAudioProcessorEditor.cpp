@@ -146,6 +146,13 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
 
 KestrelwaveAudioProcessorEditor::~KestrelwaveAudioProcessorEditor()
 {
+    // Closing the window during the tour puts back what the tour changed, as ending it does, so
+    // the host's project keeps neither a soloed band nor moved bands. The callback is copied
+    // because the call destroys the overlay that holds it.
+    if (tutorialOverlay != nullptr)
+        if (auto dismissTour = tutorialOverlay->onDismiss)
+            dismissTour();
+
     stopTimer();
 
     // No child may keep painting with the look-and-feel member, which goes before the bases do.

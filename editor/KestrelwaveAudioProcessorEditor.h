@@ -121,7 +121,7 @@ public:
     std::vector<TutorialStep> buildTutorialSteps() const;
     void toggleTutorial();
     void onTutorialStepChanged (int step);
-    void onTutorialDismissed();
+    void onTutorialDismissed (bool band0SoloAtOpening);
     void toggleSettingsPanel();
     void onSettingsScaleChosen (float scale);
     void onSettingsSkinChosen (int index);

@@ -10,6 +10,12 @@ juce::Colour blackWithAlpha (int alpha)
 {
     return juce::Colours::black.withAlpha (static_cast<juce::uint8> (alpha));
 }
+
+// A disabled button is drawn at half strength, so the user sees it cannot be used.
+float enabledAlpha (const juce::Component& button)
+{
+    return button.isEnabled() ? 1.0f : 0.5f;
+}
 } // namespace
 
 KestrelwaveLookAndFeel::KestrelwaveLookAndFeel()
@@ -73,10 +79,11 @@ void KestrelwaveLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butt
     const auto w = static_cast<float> (button.getWidth());
     const auto h = static_cast<float> (button.getHeight());
     const juce::Rectangle<float> area (0.5f, 0.5f, juce::jmax (0.0f, w - 1.0f), juce::jmax (0.0f, h - 1.0f));
+    const float alpha = enabledAlpha (button);
 
-    g.setColour (face);
+    g.setColour (face.withMultipliedAlpha (alpha));
     g.fillRoundedRectangle (area, 3.0f);
-    g.setColour (on ? accent.withAlpha (static_cast<juce::uint8> (178)) : skin.colour (SkinColour::outline));
+    g.setColour ((on ? accent.withAlpha (static_cast<juce::uint8> (178)) : skin.colour (SkinColour::outline)).withMultipliedAlpha (alpha));
     g.drawRoundedRectangle (area, 3.0f, 0.8f);
 }
 
@@ -90,8 +97,9 @@ void KestrelwaveLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton
     const int h = button.getHeight();
 
     g.setFont (makeFont (juce::jlimit (9.0f, 13.0f, 0.52f * static_cast<float> (h))));
-    g.setColour (button.getToggleState() ? skin.colour (SkinColour::accent)
-                                         : skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (178)));
+    g.setColour ((button.getToggleState() ? skin.colour (SkinColour::accent)
+                                          : skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (178)))
+                     .withMultipliedAlpha (enabledAlpha (button)));
     g.drawText (button.getButtonText(), 0, 0, w, h, juce::Justification::centred, true);
 }
 

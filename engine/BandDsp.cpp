@@ -229,6 +229,60 @@ void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParamete
     }
 }
 
+void BandEqCascade::addBand (BandDspState& state, bool passMode, int numChannels) noexcept
+{
+    const auto stageCount = passMode ? juce::jlimit (1, maxEqStages, static_cast<int> (state.activeStageCount)) : 1;
+
+    for (int index = 0; index < stageCount; ++index)
+    {
+        auto& stage = state.eqStages[static_cast<size_t> (index)];
+
+        if (stage.isIdentity (numChannels))
+            skippedIdentity = true;
+        else
+            steps[static_cast<size_t> (count++)] = { &stage, 1.0f };
+    }
+
+    // Multiplying a stage's output by 1 changes nothing (no denormal comes out of a stage while
+    // denormals are flushed), so only a real level is applied.
+    if (passMode)
+        if (const auto gain = state.levelGain.getGainLinear(); gain != 1.0f)
+            steps[static_cast<size_t> (count++)] = { nullptr, gain };
+}
+
+void BandEqCascade::run (float* const* channels, int numChannels, int numSamples) noexcept
+{
+    if (count == 0 && skippedIdentity)
+        IirStage::addIdentityPass (channels, numChannels, numSamples);
+
+    std::array<IirStage*, std::tuple_size_v<decltype (steps)>> stages {};
+
+    for (int first = 0; first < count;)
+    {
+        if (const auto& step = steps[static_cast<size_t> (first)]; step.stage == nullptr)
+        {
+            for (int ch = 0; ch < numChannels; ++ch)
+                juce::FloatVectorOperations::multiply (channels[ch], step.gain, numSamples);
+
+            ++first;
+            continue;
+        }
+
+        auto stageCount = 0;
+        while (first + stageCount < count && steps[static_cast<size_t> (first + stageCount)].stage != nullptr)
+        {
+            stages[static_cast<size_t> (stageCount)] = steps[static_cast<size_t> (first + stageCount)].stage;
+            ++stageCount;
+        }
+
+        IirStage::processSeries (stages.data(), stageCount, channels, numChannels, numSamples);
+        first += stageCount;
+    }
+
+    count = 0;
+    skippedIdentity = false;
+}
+
 BandPassEdges bandPassEdges (double sampleRate, double centreHz, double widthOctaves) noexcept
 {
     const auto ratio = std::pow (2.0, widthOctaves / 2.0);

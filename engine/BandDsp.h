@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/BandCompressor.h"
 #include "engine/IirStage.h"
 #include "engine/ParameterLayout.h"
 
@@ -14,12 +15,12 @@ inline constexpr int maxEqStages = 11;
 
 // Everything the audio thread keeps for one band: filters, dynamics objects, gains and running
 // values. The filters are IirStage sections, whose coefficients can be replaced on the audio
-// thread without allocating.
+// thread without allocating; the compressor follows JUCE's law but keeps its envelopes in reach.
 struct BandDspState
 {
     std::array<IirStage, maxEqStages> eqStages;
     std::int32_t activeStageCount = 1;
-    juce::dsp::Compressor<float> compressor;
+    BandCompressor compressor;
     juce::dsp::Gain<float> levelGain;
     juce::dsp::Gain<float> compMakeupGain;
     IirStage soloHighPass;
@@ -74,6 +75,33 @@ struct BandBlockContext
     // Where the band's key is filtered, and how many of its channels the key uses.
     juce::AudioBuffer<float>* keyBuffer = nullptr;
     int keyChannels = 0;
+};
+
+// EQ work gathered from consecutive bands and run as one cascade once something needs its
+// output: a band whose dynamic EQ and chain slots leave the signal alone hands its signal
+// straight to the next band's stages, so their recursions can overlap. Identity stages (a 0 dB
+// bell or shelf with a silent memory) are left out; when nothing else runs, one pass adds +0
+// as they would have. Fixed storage: no allocation.
+class BandEqCascade
+{
+public:
+    // Adds the stages that the band's mode runs (the first one, or in the pass modes all active
+    // ones and then the band's output level) for the first `numChannels` channels.
+    void addBand (BandDspState& state, bool passMode, int numChannels) noexcept;
+
+    // Runs what was gathered over the channels in place, then starts again empty.
+    void run (float* const* channels, int numChannels, int numSamples) noexcept;
+
+private:
+    struct Step
+    {
+        IirStage* stage; // null for a gain step
+        float gain;
+    };
+
+    std::array<Step, numBands * (maxEqStages + 1)> steps {};
+    int count = 0;
+    bool skippedIdentity = false;
 };
 
 // Band preparation and release, the per-band steps of the processor's prepareToPlay and

@@ -9,6 +9,12 @@ namespace
 constexpr float minimumEnvelope = 1.0e-9f;
 constexpr float keyFilterQ = 0.707f;
 
+// A follower that a NaN or infinity reached would stay there for good: it starts again from 0.
+float finiteOrZero (float value) noexcept
+{
+    return std::isfinite (value) ? value : 0.0f;
+}
+
 float linkedPeak (const juce::dsp::AudioBlock<float>& block, size_t channels, size_t sample) noexcept
 {
     auto peak = 0.0f;
@@ -17,6 +23,25 @@ float linkedPeak (const juce::dsp::AudioBlock<float>& block, size_t channels, si
         peak = juce::jmax (peak, std::abs (block.getChannelPointer (channel)[sample]));
 
     return peak;
+}
+
+// The blocks that the modules see hold one or two channels (the main channels, or the mid or
+// side channel). `body` receives the count as a constant and the channel pointers, so that its
+// loops over the channels of one sample unroll and per-sample values stay in registers.
+template <typename Body>
+void withChannels (const juce::dsp::AudioBlock<float>& block, Body&& body) noexcept
+{
+    const auto count = block.getNumChannels();
+    jassert (count <= 2);
+    std::array<float*, 2> channels {};
+
+    for (size_t channel = 0; channel < juce::jmin<size_t> (count, 2); ++channel)
+        channels[channel] = block.getChannelPointer (channel);
+
+    if (count == 1)
+        body (std::integral_constant<int, 1> {}, channels);
+    else if (count >= 2)
+        body (std::integral_constant<int, 2> {}, channels);
 }
 
 // Follows a level with separate attack and release coefficients.
@@ -119,6 +144,7 @@ void processDynamicEq (BandDspState& state, const BandParameterPointers& params,
     for (size_t i = 0; i < numSamples; ++i)
         envelope = followEnvelope (envelope, linkedPeak (block, channels, i), attack, release);
 
+    envelope = finiteOrZero (envelope);
     state.dynEqEnvelope = envelope;
 
     const auto level = gainToDecibels (juce::jmax (envelope, minimumEnvelope));
@@ -165,10 +191,11 @@ void processCompressor (BandDspState& state, const BandParameterPointers& params
     if (! readSwitch (params.compEnabled) || ! state.prepared || block.getNumSamples() == 0)
         return;
 
+    state.compressor.process (block);
+    state.compressor.clearNonFiniteEnvelopes();
+
     auto target = block;
-    const juce::dsp::ProcessContextReplacing<float> context (target);
-    state.compressor.process (context);
-    state.compMakeupGain.process (context);
+    state.compMakeupGain.process (juce::dsp::ProcessContextReplacing<float> (target));
 }
 
 void processLimiter (BandDspState& state, const BandParameterPointers& params,
@@ -185,38 +212,50 @@ void processLimiter (BandDspState& state, const BandParameterPointers& params,
     const auto ceiling = decibelsToGain (readRaw (params.limCeiling, 0.0f));
     const auto release = smoothingCoefficient (readRaw (params.limRelease, 50.0f), sampleRate);
     const auto truePeak = readSwitch (params.limTruePeak);
-    const auto channels = block.getNumChannels();
 
     auto envelope = state.limiterEnvelope;
     auto minimumGain = 1.0f;
 
-    for (size_t i = 0; i < numSamples; ++i)
+    withChannels (block, [&] (auto channelCount, const auto& channels)
     {
-        auto peak = linkedPeak (block, channels, i);
+        constexpr int count = decltype (channelCount)::value;
+        std::array<float, count> previous {}; // the last sample after limiting, kept at hand
 
-        // The midpoint between the last limited sample and this one catches most inter-sample
-        // overs; the first sample of a block has no predecessor here.
-        if (truePeak && i >= 1)
+        for (size_t i = 0; i < numSamples; ++i)
         {
-            for (size_t channel = 0; channel < channels; ++channel)
+            std::array<float, count> x;
+            auto peak = 0.0f;
+
+            for (int channel = 0; channel < count; ++channel)
             {
-                const auto* samples = block.getChannelPointer (channel);
-                peak = juce::jmax (peak, std::abs (0.5f * (samples[i - 1] + samples[i])));
+                x[(size_t) channel] = channels[(size_t) channel][i];
+                peak = juce::jmax (peak, std::abs (x[(size_t) channel]));
+            }
+
+            // The midpoint between the last limited sample and this one catches most
+            // inter-sample overs; the first sample of a block has no predecessor here.
+            if (truePeak && i >= 1)
+                for (int channel = 0; channel < count; ++channel)
+                    peak = juce::jmax (peak, std::abs (0.5f * (previous[(size_t) channel] + x[(size_t) channel])));
+
+            envelope = peak > envelope ? peak : peak + (envelope - peak) * release;
+
+            auto gain = 1.0f;
+
+            if (envelope > ceiling && envelope > minimumEnvelope)
+                gain = ceiling / envelope;
+
+            minimumGain = juce::jmin (minimumGain, gain);
+
+            for (int channel = 0; channel < count; ++channel)
+            {
+                previous[(size_t) channel] = x[(size_t) channel] * gain;
+                channels[(size_t) channel][i] = previous[(size_t) channel];
             }
         }
+    });
 
-        envelope = peak > envelope ? peak : peak + (envelope - peak) * release;
-
-        auto gain = 1.0f;
-
-        if (envelope > ceiling && envelope > minimumEnvelope)
-            gain = ceiling / envelope;
-
-        minimumGain = juce::jmin (minimumGain, gain);
-        applyGain (block, i, gain);
-    }
-
-    state.limiterEnvelope = envelope;
+    state.limiterEnvelope = finiteOrZero (envelope);
     // The dB conversion is monotonic, so the smallest gain gives the largest reduction.
     state.limiterReductionDb = gainToDecibels (minimumGain);
 }
@@ -257,8 +296,8 @@ void processPump (BandDspState& state, const BandParameterPointers& params,
         applyGain (block, i, 1.0f - mix * envelope);
     }
 
-    state.pumpPhase = phase;
-    state.pumpEnvelope = envelope;
+    state.pumpPhase = finiteOrZero (phase);
+    state.pumpEnvelope = finiteOrZero (envelope);
 }
 
 void processExternalKey (BandDspState& state, const BandParameterPointers& params,
@@ -316,7 +355,7 @@ void processExternalKey (BandDspState& state, const BandParameterPointers& param
         applyGain (block, i, 1.0f + mix * (decibelsToGain (reduction) - 1.0f));
     }
 
-    state.keyEnvelope = envelope;
+    state.keyEnvelope = finiteOrZero (envelope);
 }
 
 void processSidechain (BandDspState& state, const BandParameterPointers& params,

@@ -33,9 +33,24 @@ public:
     void processChannel (float* samples, int channel, int numSamples) noexcept;
 
     // Runs `count` stages one after another over the block. The result is exactly that of
-    // running each stage over the whole block in turn, but neighbouring second-order stages and
-    // the two channels are interleaved sample by sample so that the CPU can overlap them.
+    // running each stage over the whole block in turn, bit for bit: every stage does the same
+    // operations in the same order. Runs of second-order stages go through processCascade.
     static void processSeries (IirStage* const* stages, int count, const juce::dsp::AudioBlock<float>& block) noexcept;
+    static void processSeries (IirStage* const* stages, int count, float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // Second-order stages only, up to two channels, in place. The recursion of one stage waits
+    // for its previous output, so the stages run as a pipeline instead: while stage k works on
+    // sample i, stage k + 1 works on sample i - 1, and with SSE2 four (stage, channel) lanes
+    // share one vector. Each lane still computes exactly what its stage computes alone.
+    static void processCascade (IirStage* const* stages, int count, float* const* channels, int numChannels, int numSamples) noexcept;
+
+    // True when the stage passes its input through as it is: coefficients that make the output
+    // equal the input (b0 = 1, b1 = a1, b2 = a2; a 0 dB bell or shelf) and a silent memory in
+    // the first `numChannels` channels. Processing then leaves the memory at zero and only
+    // turns an input of -0 (or a denormal, with denormals flushed) into +0, which is what
+    // addIdentityPass does.
+    bool isIdentity (int numChannels) const noexcept;
+    static void addIdentityPass (float* const* channels, int numChannels, int numSamples) noexcept;
 
     // |H| of the normalised coefficients at one frequency, computed in double precision as
     // juce::dsp::IIR::Coefficients::getMagnitudeForFrequency does.
@@ -54,8 +69,16 @@ public:
 private:
     void setOrder (int newOrder) noexcept;
 
+    // Stores one channel's memory at the end of a block: tiny values snap to zero as in JUCE's
+    // filter, and a memory that a NaN or infinity reached starts again from silence, so one bad
+    // sample cannot keep the filter's output non-finite for good.
+    void storeMemory (int channel, float v1, float v2) noexcept;
+
     template <int numStages, int numChannels>
     static void processInterleaved (IirStage* const* stages, float* const* channels, int numSamples) noexcept;
+
+    template <int numVectors, int numChannels>
+    static void processPipeline (IirStage* const* stages, int count, float* const* channels, int numSamples) noexcept;
 
     // A fresh stage passes its input through unchanged.
     std::array<float, 5> coefficients { 1.0f, 0.0f, 0.0f, 0.0f, 0.0f };

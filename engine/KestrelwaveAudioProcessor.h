@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/AnalyserTransform.h"
 #include "engine/BandDsp.h"
 #include "engine/ParameterLayout.h"
 
@@ -178,7 +179,7 @@ public:
     int rmsWindowSamples = 0;
     std::array<std::atomic<float>, 2> outputRmsDb {};
 
-    juce::dsp::FFT analyserFft { analyserFftOrder };
+    AnalyserTransform analyserFft;
     std::array<float, analyserFftSize> analyserFifo {};
     std::array<float, analyserFftSize * 2> fftData {};
     int analyserFifoIndex = 0;
@@ -231,7 +232,7 @@ private:
     void updateBandDsp (int band) noexcept;
     double readHostTempo() const noexcept;
     void processPiece (juce::AudioBuffer<float>& buffer, int mainChannels, int startSample, int numSamples, double tempo) noexcept;
-    void processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo, const BandBlockContext& context) noexcept;
+    void processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo, const BandBlockContext& context, BandEqCascade& cascade) noexcept;
     void applySoloBandPass (int band, const juce::dsp::AudioBlock<float>& mainBlock, double fs) noexcept;
     void updateOutputMeters (const juce::AudioBuffer<float>& buffer, int mainChannels) noexcept;
     void pushAnalyserSamples (const juce::AudioBuffer<float>& buffer) noexcept;

@@ -7,10 +7,30 @@ namespace kestrelwave
 namespace
 {
 constexpr float peakDecayPerBlock = 0.992f;
+static_assert (AnalyserTransform::size == KestrelwaveAudioProcessor::analyserFftSize);
 
 float channelPeak (const juce::AudioBuffer<float>& buffer, int channel) noexcept
 {
     return buffer.getMagnitude (channel, 0, buffer.getNumSamples());
+}
+
+// x - x is 0 for every finite x and NaN otherwise; the sum needs no branch per value.
+bool allFinite (const float* values, int count) noexcept
+{
+    auto sum = 0.0f;
+
+    for (int i = 0; i < count; ++i)
+        sum += values[i] - values[i];
+
+    return sum == 0.0f;
+}
+
+// A mean of finite but enormous samples can still overflow single precision; the level
+// then keeps its last value.
+void publishFinite (std::atomic<float>& readOut, float value) noexcept
+{
+    if (std::isfinite (value))
+        readOut.store (value);
 }
 
 float meanSquareToDecibels (double sum, int count) noexcept
@@ -36,8 +56,15 @@ void KestrelwaveAudioProcessor::updateOutputMeters (const juce::AudioBuffer<floa
         rightPeak = channels >= 2 ? channelPeak (buffer, 1) : leftPeak;
     }
 
-    outputPeak[0].store (juce::jmax (outputPeak[0].load() * peakDecayPerBlock, leftPeak));
-    outputPeak[1].store (juce::jmax (outputPeak[1].load() * peakDecayPerBlock, rightPeak));
+    // A peak that a NaN or infinity reached restarts from 0: the editor never sees one.
+    const auto nextPeak = [] (float previous, float blockPeak)
+    {
+        const auto peak = juce::jmax (previous * peakDecayPerBlock, blockPeak);
+        return std::isfinite (peak) ? peak : 0.0f;
+    };
+
+    outputPeak[0].store (nextPeak (outputPeak[0].load(), leftPeak));
+    outputPeak[1].store (nextPeak (outputPeak[1].load(), rightPeak));
 
     if (numSamples > 0 && channels >= 1)
     {
@@ -53,11 +80,18 @@ void KestrelwaveAudioProcessor::updateOutputMeters (const juce::AudioBuffer<floa
 
     rmsSampleCount += numSamples;
 
+    // A window that met a NaN or infinity is dropped and starts again.
+    if (! (std::isfinite (rmsSumLeft) && std::isfinite (rmsSumRight)))
+    {
+        rmsSumLeft = rmsSumRight = 0.0;
+        rmsSampleCount = 0;
+    }
+
     // The window closes at the first block end at or after its length.
     if (rmsSampleCount > 0 && rmsSampleCount >= rmsWindowSamples)
     {
-        outputRmsDb[0].store (meanSquareToDecibels (rmsSumLeft, rmsSampleCount));
-        outputRmsDb[1].store (meanSquareToDecibels (rmsSumRight, rmsSampleCount));
+        publishFinite (outputRmsDb[0], meanSquareToDecibels (rmsSumLeft, rmsSampleCount));
+        publishFinite (outputRmsDb[1], meanSquareToDecibels (rmsSumRight, rmsSampleCount));
         rmsSumLeft = rmsSumRight = 0.0;
         rmsSampleCount = 0;
     }
@@ -84,19 +118,32 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
     const auto numSamples = buffer.getNumSamples();
     const auto* const* data = buffer.getArrayOfReadPointers();
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples;)
     {
-        auto mono = 0.0f;
+        // The samples up to the end of the block or of the frame, whichever comes first; the
+        // sum runs channel by channel, sample by sample the same additions as a sum per sample.
+        const auto count = juce::jmin (numSamples - start, analyserFftSize - analyserFifoIndex);
+        auto* mono = analyserFifo.data() + analyserFifoIndex;
+        std::fill (mono, mono + count, 0.0f);
 
         if (channels > 0)
         {
             for (int channel = 0; channel < channels; ++channel)
-                mono += data[channel][i];
+            {
+                const auto* samples = data[channel] + start;
 
-            mono /= static_cast<float> (channels);
+                for (int i = 0; i < count; ++i)
+                    mono[i] += samples[i];
+            }
+
+            const auto divisor = static_cast<float> (channels);
+
+            for (int i = 0; i < count; ++i)
+                mono[i] /= divisor;
         }
 
-        analyserFifo[static_cast<size_t> (analyserFifoIndex++)] = mono;
+        start += count;
+        analyserFifoIndex += count;
 
         if (analyserFifoIndex < analyserFftSize)
             continue;
@@ -106,13 +153,14 @@ void KestrelwaveAudioProcessor::pushAnalyserSamples (const juce::AudioBuffer<flo
         for (size_t j = 0; j < analyserFftSize; ++j)
             fftData[j] = analyserFifo[j] * analyserWindow[j];
 
-        std::fill (fftData.begin() + analyserFftSize, fftData.end(), 0.0f);
-        analyserFft.performFrequencyOnlyForwardTransform (fftData.data(), false);
+        // Bins 0..1023 of the frame's spectrum, the ones handed on.
+        analyserFft.computeMagnitudes (fftData.data(), fftData.data());
 
-        // The view may hold the magnitudes right now; then this frame is dropped rather than waited for.
+        // A frame that holds a NaN or infinity is dropped, and so is one while the view holds the
+        // magnitudes: the audio thread never waits.
         auto expected = 0;
 
-        if (analyserLock.compare_exchange_strong (expected, 1))
+        if (allFinite (fftData.data(), analyserBinCount) && analyserLock.compare_exchange_strong (expected, 1))
         {
             std::copy (fftData.begin(), fftData.begin() + analyserBinCount, analyserMagnitudes.begin());
             analyserLock.store (0);

@@ -45,6 +45,53 @@ void encodeMidSide (const juce::dsp::AudioBlock<float>& main, juce::AudioBuffer<
     }
 }
 
+// Whether the band's dynamic EQ and chain slots leave its signal alone in this block, judged by
+// the same enable rules the modules apply. `namesLimiter` tells whether a slot names the limiter,
+// whose read-out a switched-off limiter still clears.
+bool chainLeavesSignalAlone (const BandParameterPointers& params, bool& namesLimiter) noexcept
+{
+    namesLimiter = false;
+
+    if (readSwitch (params.dynEqEnabled))
+        return false;
+
+    for (int slot = 0; slot < 4; ++slot)
+    {
+        switch (static_cast<ChainModule> (readChoice (params.chainSlot (slot), slot, 3)))
+        {
+            case ChainModule::saturation: if (readRaw (params.saturation, 0.0f) >= 0.001f) return false; break;
+            case ChainModule::compressor: if (readSwitch (params.compEnabled)) return false; break;
+            case ChainModule::limiter:    if (readSwitch (params.limEnabled)) return false; namesLimiter = true; break;
+            case ChainModule::sidechain:  if (readSwitch (params.scEnabled)) return false; break;
+            default: break;
+        }
+    }
+
+    return true;
+}
+
+// The channel pointers of a block (at most two).
+struct ChannelPointers
+{
+    explicit ChannelPointers (const juce::dsp::AudioBlock<float>& block) noexcept
+        : count (juce::jmin (2, static_cast<int> (block.getNumChannels()))),
+          samples (static_cast<int> (block.getNumSamples()))
+    {
+        for (int channel = 0; channel < count; ++channel)
+            pointers[static_cast<size_t> (channel)] = block.getChannelPointer (static_cast<size_t> (channel));
+    }
+
+    std::array<float*, 2> pointers {};
+    int count;
+    int samples;
+};
+
+void runCascade (BandEqCascade& cascade, const juce::dsp::AudioBlock<float>& block) noexcept
+{
+    const ChannelPointers channels (block);
+    cascade.run (channels.pointers.data(), channels.count, channels.samples);
+}
+
 void decodeMidSide (const juce::AudioBuffer<float>& midSide, const juce::dsp::AudioBlock<float>& main) noexcept
 {
     const auto numSamples = static_cast<int> (main.getNumSamples());
@@ -186,17 +233,21 @@ void KestrelwaveAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, 
         }
     }
 
+    BandEqCascade cascade;
+
     for (int band = 0; band < numBands; ++band)
-        processBand (band, mainBlock, anySolo, context);
+        processBand (band, mainBlock, anySolo, context, cascade);
+
+    runCascade (cascade, mainBlock);
 
     if (anySolo && soloCount == 1)
         applySoloBandPass (soloBand, mainBlock, fs);
 
     if (masterMakeupParam != nullptr)
     {
+        // x * gain, as juce::dsp::Gain computes it without a ramp.
         masterGain.setGainDecibels (masterMakeupParam->load());
-        auto target = mainBlock;
-        masterGain.process (juce::dsp::ProcessContextReplacing<float> (target));
+        mainBlock.multiplyBy (masterGain.getGainLinear());
     }
 
     if (mixDry)
@@ -212,8 +263,8 @@ void KestrelwaveAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, 
     }
 }
 
-void KestrelwaveAudioProcessor::processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock,
-                                             bool anySolo, const BandBlockContext& context) noexcept
+void KestrelwaveAudioProcessor::processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo,
+                                             const BandBlockContext& context, BandEqCascade& cascade) noexcept
 {
     const auto index = static_cast<size_t> (band);
     const auto& params = bandParams[index];
@@ -230,32 +281,49 @@ void KestrelwaveAudioProcessor::processBand (int band, const juce::dsp::AudioBlo
 
     const auto numSamples = mainBlock.getNumSamples();
     const auto midSideMode = readChoice (params.msMode, 0, 2);
+    const auto mode = readChoice (params.mode, 3, 3);
+    // Shelf and bell run the first stage only; the pass modes run the whole cascade and then the
+    // band's output level.
+    const auto passMode = mode == static_cast<int> (BandFilterMode::highPass) || mode == static_cast<int> (BandFilterMode::lowPass);
+    const auto runsEq = state.prepared && numSamples > 0;
     auto bandBlock = mainBlock;
 
-    if (midSideMode != static_cast<int> (MidSideMode::stereo))
+    if (midSideMode == static_cast<int> (MidSideMode::stereo))
     {
+        if (runsEq)
+            cascade.addBand (state, passMode, static_cast<int> (mainBlock.getNumChannels()));
+
+        // Nothing after the EQ touches the signal: the stages wait for the next band's.
+        auto namesLimiter = false;
+
+        if (state.prepared && chainLeavesSignalAlone (params, namesLimiter))
+        {
+            state.dynEqReductionDb = 0.0f;
+            dynEqGainReductionDb[index].store (0.0f);
+
+            if (namesLimiter)
+                state.limiterReductionDb = 0.0f;
+
+            limiterGainReductionDb[index].store (state.limiterReductionDb);
+            return;
+        }
+
+        runCascade (cascade, mainBlock);
+    }
+    else
+    {
+        // Mid/side rebuilds both channels from the main block as earlier bands left it.
+        runCascade (cascade, mainBlock);
         encodeMidSide (mainBlock, midSideBuffer);
         bandBlock = juce::dsp::AudioBlock<float> (midSideBuffer)
                         .getSingleChannelBlock (static_cast<size_t> (midSideMode - 1))
                         .getSubBlock (0, numSamples);
-    }
 
-    if (state.prepared && numSamples > 0)
-    {
-        // Shelf and bell run the first stage only; the pass modes run the whole cascade and
-        // then the band's output level.
-        const auto mode = readChoice (params.mode, 3, 3);
-        const auto passMode = mode == static_cast<int> (BandFilterMode::highPass) || mode == static_cast<int> (BandFilterMode::lowPass);
-        const auto stageCount = passMode ? juce::jlimit (1, maxEqStages, static_cast<int> (state.activeStageCount)) : 1;
-
-        std::array<IirStage*, maxEqStages> stages {};
-        for (int stage = 0; stage < stageCount; ++stage)
-            stages[static_cast<size_t> (stage)] = &state.eqStages[static_cast<size_t> (stage)];
-
-        IirStage::processSeries (stages.data(), stageCount, bandBlock);
-
-        if (passMode)
-            state.levelGain.process (juce::dsp::ProcessContextReplacing<float> (bandBlock));
+        if (runsEq)
+        {
+            cascade.addBand (state, passMode, 1);
+            runCascade (cascade, bandBlock);
+        }
     }
 
     processDynamicEq (state, params, bandBlock, context.sampleRate);

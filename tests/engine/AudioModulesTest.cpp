@@ -164,6 +164,63 @@ TEST_F (AudioModule, CompressorFollowsJuceCompressorThenMakeup)
             ASSERT_FLOAT_EQ (ours.getSample (channel, i), theirs.getSample (channel, i) * makeup);
 }
 
+// The band compressor computes JUCE's law with the same operations: equal bit for bit, whether
+// the settings come before or after preparation and across blocks.
+TEST (AudioModules, BandCompressorMatchesJuceCompressorBitForBit)
+{
+    struct Case { double sampleRate; float thresholdDb; float ratio; float attackMs; float releaseMs; bool setBeforePrepare; };
+    const Case cases[] {
+        { 48000.0, -20.0f, 4.0f, 10.0f, 100.0f, false },
+        { 44100.0, -35.5f, 20.0f, 0.1f, 1000.0f, true },
+        { 96000.0, 0.0f, 1.0f, 0.0f, 0.0f, false },      // no compression; times below 1 us are instant
+        { 48000.0, -60.0f, 2.5f, 250.0f, 5.0f, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (std::to_string (c.thresholdDb) + " dB, ratio " + std::to_string (c.ratio));
+        juce::dsp::Compressor<float> theirs;
+        BandCompressor ours;
+        const auto configure = [&c] (auto& compressor)
+        {
+            compressor.setThreshold (c.thresholdDb);
+            compressor.setRatio (c.ratio);
+            compressor.setAttack (c.attackMs);
+            compressor.setRelease (c.releaseMs);
+        };
+
+        if (c.setBeforePrepare)
+        {
+            configure (theirs);
+            configure (ours);
+        }
+
+        theirs.prepare ({ c.sampleRate, 512, 2 });
+        ours.prepare ({ c.sampleRate, 512, 2 });
+
+        if (! c.setBeforePrepare)
+        {
+            configure (theirs);
+            configure (ours);
+        }
+
+        juce::Random random (3);
+        for (int block = 0; block < 8; ++block)
+        {
+            juce::AudioBuffer<float> input (2, 512);
+            fillNoise (input, random, block % 2 == 0 ? 0.9f : 0.05f);
+            auto expected = input;
+            auto expectedBlock = blockOf (expected);
+            theirs.process (juce::dsp::ProcessContextReplacing<float> (expectedBlock));
+            ours.process (blockOf (input));
+
+            for (int channel = 0; channel < 2; ++channel)
+                for (int i = 0; i < 512; ++i)
+                    ASSERT_EQ (input.getSample (channel, i), expected.getSample (channel, i)) << "block " << block << " sample " << i;
+        }
+    }
+}
+
 TEST_F (AudioModule, LimiterHoldsTheCeiling)
 {
     set ("LimEnabled", 1.0f);

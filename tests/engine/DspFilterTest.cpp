@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <optional>
+
 using namespace kestrelwave;
 using namespace kestrelwave::testing;
 using Makers = juce::dsp::IIR::ArrayCoefficients<float>;
@@ -87,49 +90,143 @@ TEST (DspFilter, StageMatchesJuceFilterBitForBit)
     }
 }
 
-// Interleaving stages and channels must not change a single bit of the cascade's output.
+// Running stages as a pipeline (stages and channels side by side in vectors, several passes
+// for long cascades, filling and draining at the block's edges) must not change a single bit
+// of the output or of the memories, whatever the cascade's length and the block's.
 TEST (DspFilter, SeriesMatchesStageByStage)
 {
     constexpr double fs = 44100.0;
     juce::Random random (17);
+    struct Case { int count; int firstOrderAt; };
+    const Case cases[] { { 1, -1 }, { 2, -1 }, { 3, -1 }, { 4, -1 }, { 5, -1 }, { 7, -1 }, { 9, -1 }, { 11, -1 },
+                         { 12, -1 }, { 13, -1 }, { 25, -1 }, { 55, -1 }, { 6, 2 }, { 3, 0 } };
 
     for (const auto channels : { 1, 2 })
     {
-        for (const auto count : { 1, 2, 3, 5, 11 })
+        for (const auto& c : cases)
         {
-            SCOPED_TRACE (std::to_string (channels) + " channels, " + std::to_string (count) + " stages");
-            std::array<IirStage, 11> series, single;
-            for (int k = 0; k < count; ++k)
+            for (const auto blockSize : { 1, 2, 5, 777 })
             {
-                const auto raw = Makers::makeHighPass (fs, 60.0f + 10.0f * (float) k, 0.6f + 0.1f * (float) k);
-                series[(size_t) k].setCoefficients (raw);
-                single[(size_t) k].setCoefficients (raw);
-            }
+                SCOPED_TRACE (std::to_string (channels) + " channels, " + std::to_string (c.count) + " stages, blocks of "
+                              + std::to_string (blockSize));
+                std::vector<IirStage> series ((size_t) c.count), single ((size_t) c.count);
+                std::vector<IirStage*> pointers;
 
-            juce::AudioBuffer<float> a (channels, 777);
-            fillNoise (a, random, 0.7f);
-            juce::AudioBuffer<float> b (a);
+                for (int k = 0; k < c.count; ++k)
+                {
+                    for (auto* stage : { &series[(size_t) k], &single[(size_t) k] })
+                    {
+                        if (k == c.firstOrderAt)
+                            stage->setCoefficients (Makers::makeFirstOrderLowPass (fs, 5000.0f));
+                        else
+                            stage->setCoefficients (Makers::makePeakFilter (fs, 60.0f * (float) (k + 1), 0.6f + 0.1f * (float) (k % 7), 1.5f));
+                    }
+                    pointers.push_back (&series[(size_t) k]);
+                }
 
-            std::array<IirStage*, 11> pointers {};
-            for (int k = 0; k < count; ++k)
-                pointers[(size_t) k] = &series[(size_t) k];
+                juce::AudioBuffer<float> a (channels, blockSize);
+                juce::AudioBuffer<float> b (channels, blockSize);
 
-            for (int pass = 0; pass < 2; ++pass)
-            {
-                IirStage::processSeries (pointers.data(), count, juce::dsp::AudioBlock<float> (a));
-                for (int k = 0; k < count; ++k)
-                    single[(size_t) k].process (juce::dsp::AudioBlock<float> (b));
-            }
+                for (int pass = 0; pass < 3; ++pass)
+                {
+                    fillNoise (a, random, 0.7f);
+                    b.makeCopyOf (a);
+                    IirStage::processSeries (pointers.data(), c.count, juce::dsp::AudioBlock<float> (a));
+                    for (int k = 0; k < c.count; ++k)
+                        for (int ch = 0; ch < channels; ++ch)
+                            single[(size_t) k].processChannel (b.getWritePointer (ch), ch, blockSize);
 
-            for (int ch = 0; ch < channels; ++ch)
-            {
-                for (int i = 0; i < 777; ++i)
-                    ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "channel " << ch << " sample " << i;
-                for (int k = 0; k < count; ++k)
-                    EXPECT_EQ (series[(size_t) k].getMemory (ch), single[(size_t) k].getMemory (ch));
+                    for (int ch = 0; ch < channels; ++ch)
+                        for (int i = 0; i < blockSize; ++i)
+                            ASSERT_EQ (a.getSample (ch, i), b.getSample (ch, i)) << "pass " << pass << " channel " << ch << " sample " << i;
+                }
+
+                for (int ch = 0; ch < channels; ++ch)
+                    for (int k = 0; k < c.count; ++k)
+                        ASSERT_EQ (series[(size_t) k].getMemory (ch), single[(size_t) k].getMemory (ch)) << "stage " << k;
             }
         }
     }
+}
+
+// A 0 dB bell or shelf whose normalised coefficients come out as b0 = 1, b1 = a1 and b2 = a2 is an
+// exact identity in the transposed direct form II: with a silent memory, y = x * 1 + 0 and both
+// memories become x * b - x * a (+ 0) = 0, so the memory stays silent and the output is x + 0,
+// which is what the engine computes instead of running the stage. Most 0 dB settings are such
+// identities; the rest (b0 a rounding step from 1) are not and must keep running.
+TEST (DspFilter, IdentityStageKeepsASilentMemory)
+{
+    juce::ScopedNoDenormals noDenormals;
+    juce::Random random (23);
+    auto identities = 0, others = 0;
+    std::optional<std::array<float, 6>> firstIdentity;
+
+    juce::AudioBuffer<float> input (2, 300);
+    fillNoise (input, random, 0.9f);
+    input.setSample (0, 3, -0.0f);
+    input.setSample (1, 4, std::numeric_limits<float>::denorm_min());
+    input.setSample (0, 5, -1.0e-40f);
+    input.setSample (1, 6, 3.0e4f);
+
+    for (const auto fs : { 44100.0, 48000.0, 96000.0 })
+    {
+        for (float frequency = 20.0f; frequency < 20000.0f; frequency *= 1.19f)
+        {
+            for (const auto q : { 0.1f, 0.707f, 1.41f, 10.0f })
+            {
+                const std::array<float, 6> sets[] { Makers::makePeakFilter (fs, frequency, q, 1.0f),
+                                                     Makers::makeLowShelf (fs, frequency, q, 1.0f),
+                                                     Makers::makeHighShelf (fs, frequency, q, 1.0f) };
+
+                for (const auto& raw : sets)
+                {
+                    auto stage = stageWith (raw);
+
+                    if (! stage.isIdentity (2))
+                    {
+                        ++others;
+                        continue;
+                    }
+
+                    ++identities;
+                    if (! firstIdentity.has_value())
+                        firstIdentity = raw;
+
+                    auto filtered = input;
+                    auto passed = input;
+                    stage.process (juce::dsp::AudioBlock<float> (filtered));
+                    IirStage::addIdentityPass (passed.getArrayOfWritePointers(), 2, 300);
+
+                    ASSERT_EQ (stage.getMemory (0), (std::array<float, 2> {})) << frequency << " Hz at " << fs;
+                    ASSERT_EQ (stage.getMemory (1), (std::array<float, 2> {}));
+                    ASSERT_TRUE (stage.isIdentity (2));
+
+                    for (int ch = 0; ch < 2; ++ch)
+                        for (int i = 0; i < 300; ++i)
+                            ASSERT_EQ (std::bit_cast<std::uint32_t> (filtered.getSample (ch, i)), std::bit_cast<std::uint32_t> (passed.getSample (ch, i)))
+                                << frequency << " Hz at " << fs << ", channel " << ch << " sample " << i;
+                }
+            }
+        }
+    }
+
+    EXPECT_GT (identities, 2 * others);
+    EXPECT_GT (others, 0);
+
+    float zero[] { -0.0f };
+    float* zeroChannel[] { zero };
+    IirStage::addIdentityPass (zeroChannel, 1, 1);
+    EXPECT_FALSE (std::signbit (zero[0]));
+
+    // A boost is no identity, nor are identity coefficients over a memory that still rings.
+    EXPECT_FALSE (stageWith (Makers::makePeakFilter (48000.0, 1000.0f, 1.0f, 1.01f)).isIdentity (2));
+    ASSERT_TRUE (firstIdentity.has_value());
+    auto ringing = stageWith (Makers::makePeakFilter (48000.0, 1000.0f, 1.0f, 2.0f));
+    float impulse[] { 1.0f, 0.0f };
+    ringing.processChannel (impulse, 1, 2);
+    ringing.setCoefficients (*firstIdentity);
+    EXPECT_FALSE (ringing.isIdentity (2));
+    EXPECT_TRUE (ringing.isIdentity (1)); // channel 0 is silent
 }
 
 TEST (DspFilter, OrderChangeClearsMemorySameOrderKeepsIt)

@@ -63,6 +63,10 @@ struct EditorTestAccess
         e.updateRootNoteButtons();
     }
 
+    static TutorialOverlay* tutorialOverlay (Editor& e) { return e.tutorialOverlay.get(); }
+    static SettingsPanel* settingsPanel (Editor& e) { return e.settingsPanel.get(); }
+    static QuickGuide* quickGuide (Editor& e) { return e.quickGuide.get(); }
+
     // Lays an overlay over the editor as its owner field holds it.
     static TutorialOverlay& adoptTutorialOverlay (Editor& e)
     {

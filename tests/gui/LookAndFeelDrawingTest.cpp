@@ -114,6 +114,52 @@ TEST_F (LookAndFeelDrawing, ButtonFaceFollowsToggleHoverAndPress)
     button.setLookAndFeel (nullptr);
 }
 
+// A button that cannot be used is drawn at half strength: face, rim and text.
+TEST_F (LookAndFeelDrawing, DisabledTextButtonIsDrawnAtHalfStrength)
+{
+    juce::TextButton button ("M");
+    button.setLookAndFeel (&lf);
+    button.setSize (60, 24);
+    const float scale = 8.0f;
+
+    for (const bool toggled : { false, true })
+    {
+        SCOPED_TRACE (toggled ? "on" : "off");
+        button.setToggleState (toggled, juce::dontSendNotification);
+        const auto face = toggled ? slot (SkinColour::accent).withAlpha (static_cast<juce::uint8> (38)) : slot (SkinColour::controlBackground);
+        const auto rim = toggled ? slot (SkinColour::accent).withAlpha (static_cast<juce::uint8> (178)) : slot (SkinColour::outline);
+        const auto text = toggled ? slot (SkinColour::accent) : slot (SkinColour::text).withAlpha (static_cast<juce::uint8> (178));
+
+        for (const bool enabled : { true, false })
+        {
+            SCOPED_TRACE (enabled ? "enabled" : "disabled");
+            button.setEnabled (enabled);
+            const float strength = enabled ? 1.0f : 0.5f;
+
+            const auto background = paintToImage (60, 24, scale, backdrop, [&] (juce::Graphics& g) {
+                lf.drawButtonBackground (g, button, juce::Colours::red, false, false);
+            });
+            EXPECT_TRUE (coloursMatch (pixelAt (background, scale, 30.0f, 12.0f), backdrop.overlaidWith (face.withMultipliedAlpha (strength))));
+            EXPECT_TRUE (coloursMatch (pixelAt (background, scale, 30.0f, 0.5f),
+                                       backdrop.overlaidWith (face.withMultipliedAlpha (strength)).overlaidWith (rim.withMultipliedAlpha (strength))));
+
+            // The strongest text pixel on a clear image carries the text colour's alpha.
+            const auto caption = paintToImage (60, 24, scale, juce::Colours::transparentBlack, [&] (juce::Graphics& g) {
+                lf.drawButtonText (g, button, false, false);
+            });
+            int strongest = 0;
+
+            for (int y = 0; y < caption.getHeight(); ++y)
+                for (int x = 0; x < caption.getWidth(); ++x)
+                    strongest = juce::jmax (strongest, static_cast<int> (caption.getPixelAt (x, y).getAlpha()));
+
+            EXPECT_NEAR (strongest, text.withMultipliedAlpha (strength).getAlpha(), 2);
+        }
+    }
+
+    button.setLookAndFeel (nullptr);
+}
+
 TEST_F (LookAndFeelDrawing, ToggleButtonUsesItsTickColourWhenOn)
 {
     juce::ToggleButton toggle;
