@@ -313,6 +313,9 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
                 instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
 
             ++stateRounds;
+
+            // Lets the message loop run between two state calls, as a host's would.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
         }
 
         stateFinished = true;
@@ -322,7 +325,7 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
     // 50 ms), and enough state calls in between, however slow the build.
     int changes = 0;
 
-    for (; changes < 2000 && (changes < 40 || stateRounds.load() < 20); ++changes)
+    for (; changes < 2000 && (changes < 60 || stateRounds.load() < 20); ++changes)
     {
         rootNote->setValueNotifyingHost (static_cast<float> ((changes * 5) % 12) / 11.0f);
         pump (30);
