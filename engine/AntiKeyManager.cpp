@@ -40,16 +40,33 @@ AntiKeyManager::~AntiKeyManager()
     cancelPendingUpdate();
 }
 
+// Runs on whichever thread changed the parameter: nothing here locks, allocates or posts unless
+// that is the message thread.
 void AntiKeyManager::parameterChanged (const juce::String&, float)
 {
-    if (busy)
+    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+
+    // The manager's own writes, which run on the message thread, trigger nothing.
+    if (onMessageThread && busy.load())
         return;
 
-    triggerAsyncUpdate();
+    changePending.store (true);
+
+    if (onMessageThread)
+        triggerAsyncUpdate();
+}
+
+void AntiKeyManager::PendingChangePoller::timerCallback()
+{
+    if (owner.changePending.load())
+        owner.handleAsyncUpdate();
 }
 
 void AntiKeyManager::handleAsyncUpdate()
 {
+    const KestrelwaveAudioProcessor::ScopedStateLock lock (processor);
+    changePending.store (false);
+
     // A root change that is still waiting moves the bands first; the placement below then
     // overwrites them for the new root.
     processor.applyPendingRootMove();

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
+#include <atomic>
 
 namespace kestrelwave
 {
@@ -19,6 +20,11 @@ double antiKeyBandFrequency (int band, int root, bool minor) noexcept;
 // Moves the bands onto the pitch classes that clash with the root's scale while "antiKeyEnabled"
 // is on, and puts them back when it goes off. Owned by the editor: without an editor the Anti-Key
 // switches move nothing.
+//
+// The placement runs on the message thread, under the processor's state lock. A change of one
+// of the three parameters may come from any thread, the host's audio thread included: there it
+// is only noted (an atomic flag) and a message-thread timer picks it up, because posting a
+// message would lock and allocate; on the message thread it triggers the asynchronous update.
 class AntiKeyManager final : public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AsyncUpdater
 {
@@ -27,6 +33,8 @@ public:
     ~AntiKeyManager() override;
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
+
+    // The placement; message thread only.
     void handleAsyncUpdate() override;
 
     void setEnabled (bool shouldBeEnabled);
@@ -42,11 +50,27 @@ private:
     void setSwitch (const char* parameterID, bool on);
     float readRaw (const char* parameterID, float fallback) const;
 
+    // Polls for changes noted off the message thread.
+    class PendingChangePoller final : private juce::Timer
+    {
+    public:
+        explicit PendingChangePoller (AntiKeyManager& ownerToUse) : owner (ownerToUse) { startTimer (pollIntervalMs); }
+        ~PendingChangePoller() override { stopTimer(); }
+
+    private:
+        static constexpr int pollIntervalMs = 50;
+        void timerCallback() override;
+
+        AntiKeyManager& owner;
+    };
+
     KestrelwaveAudioProcessor& processor;
     bool active = false;
     juce::int32 savedRoot = -1;
     std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them
-    bool busy = false;
+    std::atomic<bool> busy { false };
+    std::atomic<bool> changePending { false };
+    PendingChangePoller poller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AntiKeyManager)
 };

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <utility>
 
 namespace kestrelwave
 {
@@ -86,6 +87,50 @@ public:
     // Records every parameter change not yet written into the state tree as steps of the open undo
     // transaction, so that a transaction named before a group of writes really holds them.
     void commitParameterChanges();
+
+    //==============================================================================
+    // The state lock: serialises work on the state tree and the undo manager.
+    //
+    // Hosts save and load the state on threads of their own (a VST3 host on Linux while JUCE runs
+    // the plug-in's messages on a thread of its own), and the message thread works on the same
+    // tree and undo manager: root-note moves, Anti-Key placement, preset loads, undo and redo.
+    // getStateInformation and setStateInformation hold this lock, and so must every message-thread
+    // operation that names a transaction, performs, undoes or redoes a step, reads the undo history
+    // (canUndo, descriptions), writes or reads the tree, or commits parameter changes. The processor's own operations (root-note moves,
+    // loadStateBlock, commitParameterChanges, the preset name) take it themselves; the editor
+    // wraps its own steps, for instance a preset load:
+    //
+    //     processor.withStateLock ([&]
+    //     {
+    //         processor.undoManager.beginNewTransaction ("Load Preset: " + name);
+    //         processor.undoManager.perform (action.release());
+    //         processor.undoManager.beginNewTransaction();
+    //     });
+    //
+    // and likewise undo, redo and the init preset. The lock is recursive.
+    //
+    // Never take it on the audio thread. Hold it for the work itself only: no modal loop, no
+    // waiting for another thread and no MessageManagerLock inside it (a host's thread may hold
+    // that lock while it waits for this one). Never take it inside a parameter or tree listener,
+    // which may run under the tree state's own lock: note the change there and act afterwards.
+    class ScopedStateLock
+    {
+    public:
+        explicit ScopedStateLock (const KestrelwaveAudioProcessor& processorToLock) : lock (processorToLock.stateLock) {}
+
+    private:
+        const juce::ScopedLock lock;
+
+        JUCE_DECLARE_NON_COPYABLE (ScopedStateLock)
+    };
+
+    // Runs fn under the state lock and returns what it returns.
+    template <typename Fn>
+    decltype (auto) withStateLock (Fn&& fn) const
+    {
+        const ScopedStateLock lock (*this);
+        return std::forward<Fn> (fn)();
+    }
 
     //==============================================================================
     // Members shared with the rest of the product, in construction order.
@@ -177,7 +222,7 @@ private:
     // A root-note move waiting for the message thread: -1 when none, else from * 16 + to.
     std::atomic<int> pendingRootMove { -1 };
 
-    // Serialises state copies with state replacements that the tree state's own lock does not cover.
+    // See ScopedStateLock.
     juce::CriticalSection stateLock;
 
     RootMoveScheduler rootMoveScheduler { *this };

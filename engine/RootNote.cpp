@@ -85,6 +85,10 @@ void KestrelwaveAudioProcessor::recordRootNoteChange (int oldRoot, int newRoot) 
 
 void KestrelwaveAudioProcessor::applyPendingRootMove()
 {
+    // Names transactions and writes parameters that the next save records: not while a host saves
+    // or loads on its own thread.
+    const ScopedStateLock lock (*this);
+
     if (undoManager.isPerformingUndoRedo())
         return;
 

@@ -284,7 +284,7 @@ void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData
 {
     juce::ValueTree copy;
     {
-        const juce::ScopedLock lock (stateLock);
+        const ScopedStateLock lock (*this);
         copy = apvts.copyState();
     }
 
@@ -317,6 +317,7 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
     if (! tree.isValid() || tree.getType().toString() != juce::String (stateType) || ! holdsOnlyWellFormedText (tree))
         return false;
 
+    const ScopedStateLock lock (*this);
     completeLoadedTree (tree);
 
     // The loaded state brings its own band frequencies: a move still waiting for the message
@@ -399,8 +400,6 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
 
 void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
 {
-    const juce::ScopedLock lock (stateLock);
-
     // replaceState clears the undo history. Inside the undo manager's own undo or redo that would
     // delete the very action that is loading this state while it still runs, and leave the
     // manager's position behind its emptied list, so there the history is kept as it is.
@@ -411,8 +410,11 @@ void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
 }
 
 //==============================================================================
+// The name lives in the state tree, which a host's load may replace on its own thread meanwhile.
 juce::String KestrelwaveAudioProcessor::getPresetName() const
 {
+    const ScopedStateLock lock (*this);
+
     if (apvts.state.hasProperty (presetNameProperty))
         return apvts.state.getProperty (presetNameProperty).toString();
 
@@ -421,11 +423,13 @@ juce::String KestrelwaveAudioProcessor::getPresetName() const
 
 void KestrelwaveAudioProcessor::setPresetName (const juce::String& name)
 {
+    const ScopedStateLock lock (*this);
     apvts.state.setProperty (presetNameProperty, name, nullptr);
 }
 
 void KestrelwaveAudioProcessor::commitParameterChanges()
 {
+    const ScopedStateLock lock (*this);
     juce::ignoreUnused (apvts.copyState());
 }
 } // namespace kestrelwave

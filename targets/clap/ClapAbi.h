@@ -1,8 +1,15 @@
 #pragma once
 
 // The parts of the CLAP 1.2 plug-in C ABI that Kestrelwave's bridge and its test host use,
-// declared here from the published ABI. Names are our own; layouts, values and identifiers are
-// the ABI's, checked member by member by the static_asserts at the end of this file.
+// declared here from the published ABI (no CLAP header is used).
+//
+// The structs and scalar types carry the ABI's own C names, at global scope with C linkage,
+// and so do their members. A function type is identified by the names of the types in its
+// signature: that is what C++ mangling encodes and what UndefinedBehaviorSanitizer's function
+// check compares at every call through a pointer. Only with these names are our callbacks of
+// the very types that a host built with the CLAP headers calls through, and its callbacks of
+// the types we call through. Layouts, values and identifiers are the ABI's, checked member by
+// member by the static_asserts at the end of this file.
 //
 // Everything is plain data with C layout; the function pointers use the platform's C calling
 // convention, which on Linux x86-64 is the one C++ free and static member functions use.
@@ -11,32 +18,445 @@
 #include <cstdint>
 #include <type_traits>
 
-namespace kestrelwave::clapabi
-{
-//==============================================================================
-// Versions, identifiers and string sizes
+extern "C" {
 
-struct ClapVersion
+//==============================================================================
+// Versions, identifiers, time
+
+typedef struct clap_version
 {
     uint32_t major;
     uint32_t minor;
     uint32_t revision;
-};
+} clap_version_t;
 
+typedef uint32_t clap_id;
+
+// Fixed-point musical and real time: value / 2^31 beats or seconds.
+typedef int64_t clap_beattime;
+typedef int64_t clap_sectime;
+
+//==============================================================================
+// Core objects: entry, factory, descriptor, plug-in and host
+
+struct clap_process;
+
+typedef struct clap_plugin_descriptor
+{
+    clap_version_t clap_version;
+    const char* id;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* manual_url;
+    const char* support_url;
+    const char* version;
+    const char* description;
+    const char* const* features; // null-terminated array
+} clap_plugin_descriptor_t;
+
+typedef struct clap_host
+{
+    clap_version_t clap_version;
+    void* host_data;
+    const char* name;
+    const char* vendor;
+    const char* url;
+    const char* version;
+    const void* (*get_extension) (const struct clap_host* host, const char* extension_id);
+    void (*request_restart) (const struct clap_host* host);
+    void (*request_process) (const struct clap_host* host);
+    void (*request_callback) (const struct clap_host* host);
+} clap_host_t;
+
+typedef struct clap_plugin
+{
+    const clap_plugin_descriptor_t* desc;
+    void* plugin_data;
+    bool (*init) (const struct clap_plugin* plugin);
+    void (*destroy) (const struct clap_plugin* plugin);
+    bool (*activate) (const struct clap_plugin* plugin, double sample_rate, uint32_t min_frames_count, uint32_t max_frames_count);
+    void (*deactivate) (const struct clap_plugin* plugin);
+    bool (*start_processing) (const struct clap_plugin* plugin);
+    void (*stop_processing) (const struct clap_plugin* plugin);
+    void (*reset) (const struct clap_plugin* plugin);
+    int32_t (*process) (const struct clap_plugin* plugin, const struct clap_process* process);
+    const void* (*get_extension) (const struct clap_plugin* plugin, const char* extension_id);
+    void (*on_main_thread) (const struct clap_plugin* plugin);
+} clap_plugin_t;
+
+typedef struct clap_plugin_factory
+{
+    uint32_t (*get_plugin_count) (const struct clap_plugin_factory* factory);
+    const clap_plugin_descriptor_t* (*get_plugin_descriptor) (const struct clap_plugin_factory* factory, uint32_t index);
+    const clap_plugin_t* (*create_plugin) (const struct clap_plugin_factory* factory, const clap_host_t* host, const char* plugin_id);
+} clap_plugin_factory_t;
+
+typedef struct clap_plugin_entry
+{
+    clap_version_t clap_version;
+    bool (*init) (const char* plugin_path);
+    void (*deinit) (void);
+    const void* (*get_factory) (const char* factory_id);
+} clap_plugin_entry_t;
+
+//==============================================================================
+// Events
+
+typedef struct clap_event_header
+{
+    uint32_t size; // of the whole event, header included
+    uint32_t time; // sample offset in the block
+    uint16_t space_id;
+    uint16_t type;
+    uint32_t flags;
+} clap_event_header_t;
+
+typedef struct clap_event_param_value
+{
+    clap_event_header_t header;
+    clap_id param_id;
+    void* cookie;
+    int32_t note_id;
+    int16_t port_index;
+    int16_t channel;
+    int16_t key;
+    double value;
+} clap_event_param_value_t;
+
+typedef struct clap_event_param_mod
+{
+    clap_event_header_t header;
+    clap_id param_id;
+    void* cookie;
+    int32_t note_id;
+    int16_t port_index;
+    int16_t channel;
+    int16_t key;
+    double amount;
+} clap_event_param_mod_t;
+
+typedef struct clap_event_param_gesture
+{
+    clap_event_header_t header;
+    clap_id param_id;
+} clap_event_param_gesture_t;
+
+typedef struct clap_event_transport
+{
+    clap_event_header_t header;
+    uint32_t flags;
+    clap_beattime song_pos_beats;
+    clap_sectime song_pos_seconds;
+    double tempo;
+    double tempo_inc;
+    clap_beattime loop_start_beats;
+    clap_beattime loop_end_beats;
+    clap_sectime loop_start_seconds;
+    clap_sectime loop_end_seconds;
+    clap_beattime bar_start;
+    int32_t bar_number;
+    uint16_t tsig_num;
+    uint16_t tsig_denom;
+} clap_event_transport_t;
+
+typedef struct clap_input_events
+{
+    void* ctx;
+    uint32_t (*size) (const struct clap_input_events* list);
+    const clap_event_header_t* (*get) (const struct clap_input_events* list, uint32_t index);
+} clap_input_events_t;
+
+typedef struct clap_output_events
+{
+    void* ctx;
+    bool (*try_push) (const struct clap_output_events* list, const clap_event_header_t* event);
+} clap_output_events_t;
+
+//==============================================================================
+// Audio processing
+
+typedef struct clap_audio_buffer
+{
+    float** data32;
+    double** data64;
+    uint32_t channel_count;
+    uint32_t latency;
+    uint64_t constant_mask;
+} clap_audio_buffer_t;
+
+typedef struct clap_process
+{
+    int64_t steady_time;
+    uint32_t frames_count;
+    const clap_event_transport_t* transport;
+    const clap_audio_buffer_t* audio_inputs;
+    clap_audio_buffer_t* audio_outputs;
+    uint32_t audio_inputs_count;
+    uint32_t audio_outputs_count;
+    const clap_input_events_t* in_events;
+    const clap_output_events_t* out_events;
+} clap_process_t;
+
+//==============================================================================
+// Streams
+
+typedef struct clap_istream
+{
+    void* ctx;
+    // Bytes read; 0 at the end of the stream, -1 on error.
+    int64_t (*read) (const struct clap_istream* stream, void* buffer, uint64_t size);
+} clap_istream_t;
+
+typedef struct clap_ostream
+{
+    void* ctx;
+    // Bytes written, -1 on error.
+    int64_t (*write) (const struct clap_ostream* stream, const void* buffer, uint64_t size);
+} clap_ostream_t;
+
+//==============================================================================
+// Extension "clap.audio-ports"
+
+typedef struct clap_audio_port_info
+{
+    clap_id id;
+    char name[256];
+    uint32_t flags;
+    uint32_t channel_count;
+    const char* port_type;
+    clap_id in_place_pair;
+} clap_audio_port_info_t;
+
+typedef struct clap_plugin_audio_ports
+{
+    uint32_t (*count) (const clap_plugin_t* plugin, bool is_input);
+    bool (*get) (const clap_plugin_t* plugin, uint32_t index, bool is_input, clap_audio_port_info_t* info);
+} clap_plugin_audio_ports_t;
+
+typedef struct clap_host_audio_ports
+{
+    bool (*is_rescan_flag_supported) (const clap_host_t* host, uint32_t flag);
+    void (*rescan) (const clap_host_t* host, uint32_t flags);
+} clap_host_audio_ports_t;
+
+//==============================================================================
+// Extension "clap.audio-ports-config"
+
+typedef struct clap_audio_ports_config
+{
+    clap_id id;
+    char name[256];
+    uint32_t input_port_count;
+    uint32_t output_port_count;
+    bool has_main_input;
+    uint32_t main_input_channel_count;
+    const char* main_input_port_type;
+    bool has_main_output;
+    uint32_t main_output_channel_count;
+    const char* main_output_port_type;
+} clap_audio_ports_config_t;
+
+typedef struct clap_plugin_audio_ports_config
+{
+    uint32_t (*count) (const clap_plugin_t* plugin);
+    bool (*get) (const clap_plugin_t* plugin, uint32_t index, clap_audio_ports_config_t* config);
+    bool (*select) (const clap_plugin_t* plugin, clap_id config_id);
+} clap_plugin_audio_ports_config_t;
+
+//==============================================================================
+// Extension "clap.configurable-audio-ports/1"
+
+typedef struct clap_audio_port_configuration_request
+{
+    bool is_input;
+    uint32_t port_index;
+    uint32_t channel_count;
+    const char* port_type;
+    const void* port_details;
+} clap_audio_port_configuration_request_t;
+
+typedef struct clap_plugin_configurable_audio_ports
+{
+    bool (*can_apply_configuration) (const clap_plugin_t* plugin, const struct clap_audio_port_configuration_request* requests, uint32_t request_count);
+    bool (*apply_configuration) (const clap_plugin_t* plugin, const struct clap_audio_port_configuration_request* requests, uint32_t request_count);
+} clap_plugin_configurable_audio_ports_t;
+
+//==============================================================================
+// Extension "clap.params"
+
+typedef struct clap_param_info
+{
+    clap_id id;
+    uint32_t flags;
+    void* cookie;
+    char name[256];
+    char module[1024];
+    double min_value;
+    double max_value;
+    double default_value;
+} clap_param_info_t;
+
+typedef struct clap_plugin_params
+{
+    uint32_t (*count) (const clap_plugin_t* plugin);
+    bool (*get_info) (const clap_plugin_t* plugin, uint32_t param_index, clap_param_info_t* param_info);
+    bool (*get_value) (const clap_plugin_t* plugin, clap_id param_id, double* out_value);
+    bool (*value_to_text) (const clap_plugin_t* plugin, clap_id param_id, double value, char* out_buffer, uint32_t out_buffer_capacity);
+    bool (*text_to_value) (const clap_plugin_t* plugin, clap_id param_id, const char* param_value_text, double* out_value);
+    void (*flush) (const clap_plugin_t* plugin, const clap_input_events_t* in, const clap_output_events_t* out);
+} clap_plugin_params_t;
+
+typedef struct clap_host_params
+{
+    void (*rescan) (const clap_host_t* host, uint32_t flags);
+    void (*clear) (const clap_host_t* host, clap_id param_id, uint32_t flags);
+    void (*request_flush) (const clap_host_t* host);
+} clap_host_params_t;
+
+//==============================================================================
+// Extensions "clap.state", "clap.latency", "clap.tail"
+
+typedef struct clap_plugin_state
+{
+    bool (*save) (const clap_plugin_t* plugin, const clap_ostream_t* stream);
+    bool (*load) (const clap_plugin_t* plugin, const clap_istream_t* stream);
+} clap_plugin_state_t;
+
+typedef struct clap_host_state
+{
+    void (*mark_dirty) (const clap_host_t* host);
+} clap_host_state_t;
+
+typedef struct clap_plugin_latency
+{
+    uint32_t (*get) (const clap_plugin_t* plugin);
+} clap_plugin_latency_t;
+
+typedef struct clap_host_latency
+{
+    void (*changed) (const clap_host_t* host);
+} clap_host_latency_t;
+
+typedef struct clap_plugin_tail
+{
+    uint32_t (*get) (const clap_plugin_t* plugin);
+} clap_plugin_tail_t;
+
+typedef struct clap_host_tail
+{
+    void (*changed) (const clap_host_t* host);
+} clap_host_tail_t;
+
+//==============================================================================
+// Extension "clap.gui"
+
+typedef struct clap_window
+{
+    const char* api;
+    union
+    {
+        void* cocoa;
+        unsigned long x11;
+        void* win32;
+        void* ptr;
+    };
+} clap_window_t;
+
+typedef struct clap_gui_resize_hints
+{
+    bool can_resize_horizontally;
+    bool can_resize_vertically;
+    bool preserve_aspect_ratio;
+    uint32_t aspect_ratio_width;
+    uint32_t aspect_ratio_height;
+} clap_gui_resize_hints_t;
+
+typedef struct clap_plugin_gui
+{
+    bool (*is_api_supported) (const clap_plugin_t* plugin, const char* api, bool is_floating);
+    bool (*get_preferred_api) (const clap_plugin_t* plugin, const char** api, bool* is_floating);
+    bool (*create) (const clap_plugin_t* plugin, const char* api, bool is_floating);
+    void (*destroy) (const clap_plugin_t* plugin);
+    bool (*set_scale) (const clap_plugin_t* plugin, double scale);
+    bool (*get_size) (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    bool (*can_resize) (const clap_plugin_t* plugin);
+    bool (*get_resize_hints) (const clap_plugin_t* plugin, clap_gui_resize_hints_t* hints);
+    bool (*adjust_size) (const clap_plugin_t* plugin, uint32_t* width, uint32_t* height);
+    bool (*set_size) (const clap_plugin_t* plugin, uint32_t width, uint32_t height);
+    bool (*set_parent) (const clap_plugin_t* plugin, const clap_window_t* window);
+    bool (*set_transient) (const clap_plugin_t* plugin, const clap_window_t* window);
+    void (*suggest_title) (const clap_plugin_t* plugin, const char* title);
+    bool (*show) (const clap_plugin_t* plugin);
+    bool (*hide) (const clap_plugin_t* plugin);
+} clap_plugin_gui_t;
+
+typedef struct clap_host_gui
+{
+    void (*resize_hints_changed) (const clap_host_t* host);
+    bool (*request_resize) (const clap_host_t* host, uint32_t width, uint32_t height);
+    bool (*request_show) (const clap_host_t* host);
+    bool (*request_hide) (const clap_host_t* host);
+    void (*closed) (const clap_host_t* host, bool was_destroyed);
+} clap_host_gui_t;
+
+//==============================================================================
+// Extensions "clap.timer-support", "clap.posix-fd-support"
+
+typedef struct clap_plugin_timer_support
+{
+    void (*on_timer) (const clap_plugin_t* plugin, clap_id timer_id);
+} clap_plugin_timer_support_t;
+
+typedef struct clap_host_timer_support
+{
+    bool (*register_timer) (const clap_host_t* host, uint32_t period_ms, clap_id* timer_id);
+    bool (*unregister_timer) (const clap_host_t* host, clap_id timer_id);
+} clap_host_timer_support_t;
+
+typedef struct clap_plugin_posix_fd_support
+{
+    void (*on_fd) (const clap_plugin_t* plugin, int fd, uint32_t flags);
+} clap_plugin_posix_fd_support_t;
+
+typedef struct clap_host_posix_fd_support
+{
+    bool (*register_fd) (const clap_host_t* host, int fd, uint32_t flags);
+    bool (*modify_fd) (const clap_host_t* host, int fd, uint32_t flags);
+    bool (*unregister_fd) (const clap_host_t* host, int fd);
+} clap_host_posix_fd_support_t;
+
+//==============================================================================
+// Host extensions "clap.log", "clap.thread-check"
+
+typedef struct clap_host_log
+{
+    void (*log) (const clap_host_t* host, int32_t severity, const char* message);
+} clap_host_log_t;
+
+typedef struct clap_host_thread_check
+{
+    bool (*is_main_thread) (const clap_host_t* host);
+    bool (*is_audio_thread) (const clap_host_t* host);
+} clap_host_thread_check_t;
+
+} // extern "C"
+
+//==============================================================================
+// Values and identifiers of the ABI, under the bridge's own names.
+
+namespace kestrelwave::clapabi
+{
 // The ABI revision this bridge is written against.
-inline constexpr ClapVersion bridgeAbiVersion { 1, 2, 0 };
+inline constexpr clap_version_t bridgeAbiVersion { 1, 2, 0 };
 
 // A host or plug-in can talk to another whose major version is at least 1.
-constexpr bool isCompatible (const ClapVersion& version) noexcept { return version.major >= 1; }
+constexpr bool isCompatible (const clap_version_t& version) noexcept { return version.major >= 1; }
 
-using ClapId = uint32_t;
-inline constexpr ClapId invalidId = UINT32_MAX;
+inline constexpr clap_id invalidId = UINT32_MAX;
 
 inline constexpr std::size_t nameSize = 256;
 inline constexpr std::size_t pathSize = 1024;
-
-//==============================================================================
-// Identifiers of factories, extensions, port types, window APIs and features
 
 namespace ids
 {
@@ -67,81 +487,12 @@ inline constexpr const char* featureCompressor = "compressor";
 inline constexpr const char* featureStereo = "stereo";
 } // namespace ids
 
-//==============================================================================
-// Core objects: entry, factory, descriptor, plug-in and host
-
-struct Host;
-struct Plugin;
-struct Process;
-
-struct PluginDescriptor
-{
-    ClapVersion clapVersion;
-    const char* id;
-    const char* name;
-    const char* vendor;
-    const char* url;
-    const char* manualUrl;
-    const char* supportUrl;
-    const char* version;
-    const char* description;
-    const char* const* features; // null-terminated array
-};
-
-struct Host
-{
-    ClapVersion clapVersion;
-    void* hostData;
-    const char* name;
-    const char* vendor;
-    const char* url;
-    const char* version;
-    const void* (*getExtension) (const Host*, const char* extensionId);
-    void (*requestRestart) (const Host*);
-    void (*requestProcess) (const Host*);
-    void (*requestCallback) (const Host*);
-};
-
 // process() results
 inline constexpr int32_t processError = 0;
 inline constexpr int32_t processContinue = 1;
 inline constexpr int32_t processContinueIfNotQuiet = 2;
 inline constexpr int32_t processTail = 3;
 inline constexpr int32_t processSleep = 4;
-
-struct Plugin
-{
-    const PluginDescriptor* desc;
-    void* pluginData;
-    bool (*init) (const Plugin*);
-    void (*destroy) (const Plugin*);
-    bool (*activate) (const Plugin*, double sampleRate, uint32_t minFramesCount, uint32_t maxFramesCount);
-    void (*deactivate) (const Plugin*);
-    bool (*startProcessing) (const Plugin*);
-    void (*stopProcessing) (const Plugin*);
-    void (*reset) (const Plugin*);
-    int32_t (*process) (const Plugin*, const Process*);
-    const void* (*getExtension) (const Plugin*, const char* extensionId);
-    void (*onMainThread) (const Plugin*);
-};
-
-struct PluginFactory
-{
-    uint32_t (*getPluginCount) (const PluginFactory*);
-    const PluginDescriptor* (*getPluginDescriptor) (const PluginFactory*, uint32_t index);
-    const Plugin* (*createPlugin) (const PluginFactory*, const Host*, const char* pluginId);
-};
-
-struct PluginEntry
-{
-    ClapVersion clapVersion;
-    bool (*init) (const char* pluginPath);
-    void (*deinit)();
-    const void* (*getFactory) (const char* factoryId);
-};
-
-//==============================================================================
-// Events
 
 inline constexpr uint16_t coreEventSpaceId = 0;
 
@@ -164,48 +515,6 @@ inline constexpr uint16_t eventMidi = 10;
 inline constexpr uint16_t eventMidiSysex = 11;
 inline constexpr uint16_t eventMidi2 = 12;
 
-struct EventHeader
-{
-    uint32_t size; // of the whole event, header included
-    uint32_t time; // sample offset in the block
-    uint16_t spaceId;
-    uint16_t type;
-    uint32_t flags;
-};
-
-struct EventParamValue
-{
-    EventHeader header;
-    ClapId paramId;
-    void* cookie;
-    int32_t noteId;
-    int16_t portIndex;
-    int16_t channel;
-    int16_t key;
-    double value;
-};
-
-struct EventParamMod
-{
-    EventHeader header;
-    ClapId paramId;
-    void* cookie;
-    int32_t noteId;
-    int16_t portIndex;
-    int16_t channel;
-    int16_t key;
-    double amount;
-};
-
-struct EventParamGesture
-{
-    EventHeader header;
-    ClapId paramId;
-};
-
-// Fixed-point musical and real time: value / 2^31 beats or seconds.
-using BeatTime = int64_t;
-using SecTime = int64_t;
 inline constexpr int64_t beatTimeFactor = int64_t (1) << 31;
 inline constexpr int64_t secTimeFactor = int64_t (1) << 31;
 
@@ -219,82 +528,7 @@ inline constexpr uint32_t transportIsRecording = 1u << 5;
 inline constexpr uint32_t transportIsLoopActive = 1u << 6;
 inline constexpr uint32_t transportIsWithinPreRoll = 1u << 7;
 
-struct EventTransport
-{
-    EventHeader header;
-    uint32_t flags;
-    BeatTime songPosBeats;
-    SecTime songPosSeconds;
-    double tempo;
-    double tempoInc;
-    BeatTime loopStartBeats;
-    BeatTime loopEndBeats;
-    SecTime loopStartSeconds;
-    SecTime loopEndSeconds;
-    BeatTime barStart;
-    int32_t barNumber;
-    uint16_t timeSignatureNumerator;
-    uint16_t timeSignatureDenominator;
-};
-
-struct InputEvents
-{
-    void* ctx;
-    uint32_t (*size) (const InputEvents*);
-    const EventHeader* (*get) (const InputEvents*, uint32_t index);
-};
-
-struct OutputEvents
-{
-    void* ctx;
-    bool (*tryPush) (const OutputEvents*, const EventHeader*);
-};
-
-//==============================================================================
-// Audio processing
-
-struct AudioBuffer
-{
-    float** data32;
-    double** data64;
-    uint32_t channelCount;
-    uint32_t latency;
-    uint64_t constantMask;
-};
-
-struct Process
-{
-    int64_t steadyTime;
-    uint32_t framesCount;
-    const EventTransport* transport;
-    const AudioBuffer* audioInputs;
-    AudioBuffer* audioOutputs;
-    uint32_t audioInputsCount;
-    uint32_t audioOutputsCount;
-    const InputEvents* inEvents;
-    const OutputEvents* outEvents;
-};
-
-//==============================================================================
-// Streams
-
-struct InputStream
-{
-    void* ctx;
-    // Bytes read; 0 at the end of the stream, -1 on error.
-    int64_t (*read) (const InputStream*, void* buffer, uint64_t size);
-};
-
-struct OutputStream
-{
-    void* ctx;
-    // Bytes written, -1 on error.
-    int64_t (*write) (const OutputStream*, const void* buffer, uint64_t size);
-};
-
-//==============================================================================
-// Extension "clap.audio-ports"
-
+// Audio port flags and rescan flags
 inline constexpr uint32_t audioPortIsMain = 1u << 0;
 inline constexpr uint32_t audioPortSupports64Bits = 1u << 1;
 inline constexpr uint32_t audioPortPrefers64Bits = 1u << 2;
@@ -307,73 +541,7 @@ inline constexpr uint32_t audioPortsRescanPortType = 1u << 3;
 inline constexpr uint32_t audioPortsRescanInPlacePair = 1u << 4;
 inline constexpr uint32_t audioPortsRescanList = 1u << 5;
 
-struct AudioPortInfo
-{
-    ClapId id;
-    char name[nameSize];
-    uint32_t flags;
-    uint32_t channelCount;
-    const char* portType;
-    ClapId inPlacePair;
-};
-
-struct PluginAudioPorts
-{
-    uint32_t (*count) (const Plugin*, bool isInput);
-    bool (*get) (const Plugin*, uint32_t index, bool isInput, AudioPortInfo* info);
-};
-
-struct HostAudioPorts
-{
-    bool (*isRescanFlagSupported) (const Host*, uint32_t flag);
-    void (*rescan) (const Host*, uint32_t flags);
-};
-
-//==============================================================================
-// Extension "clap.audio-ports-config"
-
-struct AudioPortsConfig
-{
-    ClapId id;
-    char name[nameSize];
-    uint32_t inputPortCount;
-    uint32_t outputPortCount;
-    bool hasMainInput;
-    uint32_t mainInputChannelCount;
-    const char* mainInputPortType;
-    bool hasMainOutput;
-    uint32_t mainOutputChannelCount;
-    const char* mainOutputPortType;
-};
-
-struct PluginAudioPortsConfig
-{
-    uint32_t (*count) (const Plugin*);
-    bool (*get) (const Plugin*, uint32_t index, AudioPortsConfig* config);
-    bool (*select) (const Plugin*, ClapId configId);
-};
-
-//==============================================================================
-// Extension "clap.configurable-audio-ports/1"
-
-struct AudioPortConfigurationRequest
-{
-    bool isInput;
-    uint32_t portIndex;
-    uint32_t channelCount;
-    const char* portType;
-    const void* portDetails;
-};
-
-struct PluginConfigurableAudioPorts
-{
-    bool (*canApplyConfiguration) (const Plugin*, const AudioPortConfigurationRequest* requests, uint32_t requestCount);
-    bool (*applyConfiguration) (const Plugin*, const AudioPortConfigurationRequest* requests, uint32_t requestCount);
-};
-
-//==============================================================================
-// Extension "clap.params"
-
+// Parameter flags, rescan and clear flags
 inline constexpr uint32_t paramIsStepped = 1u << 0;
 inline constexpr uint32_t paramIsPeriodic = 1u << 1;
 inline constexpr uint32_t paramIsHidden = 1u << 2;
@@ -401,154 +569,12 @@ inline constexpr uint32_t paramClearAll = 1u << 0;
 inline constexpr uint32_t paramClearAutomations = 1u << 1;
 inline constexpr uint32_t paramClearModulations = 1u << 2;
 
-struct ParamInfo
-{
-    ClapId id;
-    uint32_t flags;
-    void* cookie;
-    char name[nameSize];
-    char module[pathSize];
-    double minValue;
-    double maxValue;
-    double defaultValue;
-};
-
-struct PluginParams
-{
-    uint32_t (*count) (const Plugin*);
-    bool (*getInfo) (const Plugin*, uint32_t paramIndex, ParamInfo* info);
-    bool (*getValue) (const Plugin*, ClapId paramId, double* outValue);
-    bool (*valueToText) (const Plugin*, ClapId paramId, double value, char* outBuffer, uint32_t outBufferCapacity);
-    bool (*textToValue) (const Plugin*, ClapId paramId, const char* text, double* outValue);
-    void (*flush) (const Plugin*, const InputEvents* in, const OutputEvents* out);
-};
-
-struct HostParams
-{
-    void (*rescan) (const Host*, uint32_t flags);
-    void (*clear) (const Host*, ClapId paramId, uint32_t flags);
-    void (*requestFlush) (const Host*);
-};
-
-//==============================================================================
-// Extensions "clap.state", "clap.latency", "clap.tail"
-
-struct PluginState
-{
-    bool (*save) (const Plugin*, const OutputStream*);
-    bool (*load) (const Plugin*, const InputStream*);
-};
-
-struct HostState
-{
-    void (*markDirty) (const Host*);
-};
-
-struct PluginLatency
-{
-    uint32_t (*get) (const Plugin*);
-};
-
-struct HostLatency
-{
-    void (*changed) (const Host*);
-};
-
-struct PluginTail
-{
-    uint32_t (*get) (const Plugin*);
-};
-
-struct HostTail
-{
-    void (*changed) (const Host*);
-};
-
-//==============================================================================
-// Extension "clap.gui"
-
-struct Window
-{
-    const char* api;
-    union
-    {
-        void* cocoa;
-        unsigned long x11;
-        void* win32;
-        void* ptr;
-    };
-};
-
-struct GuiResizeHints
-{
-    bool canResizeHorizontally;
-    bool canResizeVertically;
-    bool preserveAspectRatio;
-    uint32_t aspectRatioWidth;
-    uint32_t aspectRatioHeight;
-};
-
-struct PluginGui
-{
-    bool (*isApiSupported) (const Plugin*, const char* api, bool isFloating);
-    bool (*getPreferredApi) (const Plugin*, const char** api, bool* isFloating);
-    bool (*create) (const Plugin*, const char* api, bool isFloating);
-    void (*destroy) (const Plugin*);
-    bool (*setScale) (const Plugin*, double scale);
-    bool (*getSize) (const Plugin*, uint32_t* width, uint32_t* height);
-    bool (*canResize) (const Plugin*);
-    bool (*getResizeHints) (const Plugin*, GuiResizeHints* hints);
-    bool (*adjustSize) (const Plugin*, uint32_t* width, uint32_t* height);
-    bool (*setSize) (const Plugin*, uint32_t width, uint32_t height);
-    bool (*setParent) (const Plugin*, const Window* window);
-    bool (*setTransient) (const Plugin*, const Window* window);
-    void (*suggestTitle) (const Plugin*, const char* title);
-    bool (*show) (const Plugin*);
-    bool (*hide) (const Plugin*);
-};
-
-struct HostGui
-{
-    void (*resizeHintsChanged) (const Host*);
-    bool (*requestResize) (const Host*, uint32_t width, uint32_t height);
-    bool (*requestShow) (const Host*);
-    bool (*requestHide) (const Host*);
-    void (*closed) (const Host*, bool wasDestroyed);
-};
-
-//==============================================================================
-// Extensions "clap.timer-support", "clap.posix-fd-support"
-
-struct PluginTimerSupport
-{
-    void (*onTimer) (const Plugin*, ClapId timerId);
-};
-
-struct HostTimerSupport
-{
-    bool (*registerTimer) (const Host*, uint32_t periodMs, ClapId* timerId);
-    bool (*unregisterTimer) (const Host*, ClapId timerId);
-};
-
+// posix-fd-support flags
 inline constexpr uint32_t posixFdRead = 1u << 0;
 inline constexpr uint32_t posixFdWrite = 1u << 1;
 inline constexpr uint32_t posixFdError = 1u << 2;
 
-struct PluginPosixFdSupport
-{
-    void (*onFd) (const Plugin*, int fd, uint32_t flags);
-};
-
-struct HostPosixFdSupport
-{
-    bool (*registerFd) (const Host*, int fd, uint32_t flags);
-    bool (*modifyFd) (const Host*, int fd, uint32_t flags);
-    bool (*unregisterFd) (const Host*, int fd);
-};
-
-//==============================================================================
-// Host extensions "clap.log", "clap.thread-check"
-
+// Log severities
 inline constexpr int32_t logDebug = 0;
 inline constexpr int32_t logInfo = 1;
 inline constexpr int32_t logWarning = 2;
@@ -556,17 +582,7 @@ inline constexpr int32_t logError = 3;
 inline constexpr int32_t logFatal = 4;
 inline constexpr int32_t logHostMisbehaving = 5;
 inline constexpr int32_t logPluginMisbehaving = 6;
-
-struct HostLog
-{
-    void (*log) (const Host*, int32_t severity, const char* message);
-};
-
-struct HostThreadCheck
-{
-    bool (*isMainThread) (const Host*);
-    bool (*isAudioThread) (const Host*);
-};
+} // namespace kestrelwave::clapabi
 
 //==============================================================================
 // Layout checks, written from the ABI for LP64 Linux (8-byte pointers and longs, 4-byte int).
@@ -581,184 +597,183 @@ static_assert (sizeof (void*) == 8 && sizeof (long) == 8 && sizeof (int) == 4 &&
 #define KESTRELWAVE_CLAP_OFFSET(type, member, offset) \
     static_assert (offsetof (type, member) == (offset), "offset of " #type "::" #member)
 
-KESTRELWAVE_CLAP_LAYOUT (ClapVersion, 12);
-KESTRELWAVE_CLAP_OFFSET (ClapVersion, revision, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_version_t, 12);
+KESTRELWAVE_CLAP_OFFSET (clap_version_t, revision, 8);
 
-KESTRELWAVE_CLAP_LAYOUT (PluginDescriptor, 88);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, id, 16);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, name, 24);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, vendor, 32);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, url, 40);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, manualUrl, 48);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, supportUrl, 56);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, version, 64);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, description, 72);
-KESTRELWAVE_CLAP_OFFSET (PluginDescriptor, features, 80);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_descriptor_t, 88);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, id, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, name, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, vendor, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, url, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, manual_url, 48);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, support_url, 56);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, version, 64);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, description, 72);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_descriptor_t, features, 80);
 
-KESTRELWAVE_CLAP_LAYOUT (Host, 88);
-KESTRELWAVE_CLAP_OFFSET (Host, hostData, 16);
-KESTRELWAVE_CLAP_OFFSET (Host, name, 24);
-KESTRELWAVE_CLAP_OFFSET (Host, vendor, 32);
-KESTRELWAVE_CLAP_OFFSET (Host, url, 40);
-KESTRELWAVE_CLAP_OFFSET (Host, version, 48);
-KESTRELWAVE_CLAP_OFFSET (Host, getExtension, 56);
-KESTRELWAVE_CLAP_OFFSET (Host, requestRestart, 64);
-KESTRELWAVE_CLAP_OFFSET (Host, requestProcess, 72);
-KESTRELWAVE_CLAP_OFFSET (Host, requestCallback, 80);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_t, 88);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, host_data, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, name, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, vendor, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, url, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, version, 48);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, get_extension, 56);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, request_restart, 64);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, request_process, 72);
+KESTRELWAVE_CLAP_OFFSET (clap_host_t, request_callback, 80);
 
-KESTRELWAVE_CLAP_LAYOUT (Plugin, 96);
-KESTRELWAVE_CLAP_OFFSET (Plugin, pluginData, 8);
-KESTRELWAVE_CLAP_OFFSET (Plugin, init, 16);
-KESTRELWAVE_CLAP_OFFSET (Plugin, destroy, 24);
-KESTRELWAVE_CLAP_OFFSET (Plugin, activate, 32);
-KESTRELWAVE_CLAP_OFFSET (Plugin, deactivate, 40);
-KESTRELWAVE_CLAP_OFFSET (Plugin, startProcessing, 48);
-KESTRELWAVE_CLAP_OFFSET (Plugin, stopProcessing, 56);
-KESTRELWAVE_CLAP_OFFSET (Plugin, reset, 64);
-KESTRELWAVE_CLAP_OFFSET (Plugin, process, 72);
-KESTRELWAVE_CLAP_OFFSET (Plugin, getExtension, 80);
-KESTRELWAVE_CLAP_OFFSET (Plugin, onMainThread, 88);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_t, 96);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, plugin_data, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, init, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, destroy, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, activate, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, deactivate, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, start_processing, 48);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, stop_processing, 56);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, reset, 64);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, process, 72);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, get_extension, 80);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_t, on_main_thread, 88);
 
-KESTRELWAVE_CLAP_LAYOUT (PluginFactory, 24);
-KESTRELWAVE_CLAP_OFFSET (PluginFactory, createPlugin, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_factory_t, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_factory_t, create_plugin, 16);
 
-KESTRELWAVE_CLAP_LAYOUT (PluginEntry, 40);
-KESTRELWAVE_CLAP_OFFSET (PluginEntry, init, 16);
-KESTRELWAVE_CLAP_OFFSET (PluginEntry, deinit, 24);
-KESTRELWAVE_CLAP_OFFSET (PluginEntry, getFactory, 32);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_entry_t, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_entry_t, init, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_entry_t, deinit, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_entry_t, get_factory, 32);
 
-KESTRELWAVE_CLAP_LAYOUT (EventHeader, 16);
-KESTRELWAVE_CLAP_OFFSET (EventHeader, time, 4);
-KESTRELWAVE_CLAP_OFFSET (EventHeader, spaceId, 8);
-KESTRELWAVE_CLAP_OFFSET (EventHeader, type, 10);
-KESTRELWAVE_CLAP_OFFSET (EventHeader, flags, 12);
+KESTRELWAVE_CLAP_LAYOUT (clap_event_header_t, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_event_header_t, time, 4);
+KESTRELWAVE_CLAP_OFFSET (clap_event_header_t, space_id, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_event_header_t, type, 10);
+KESTRELWAVE_CLAP_OFFSET (clap_event_header_t, flags, 12);
 
-KESTRELWAVE_CLAP_LAYOUT (EventParamValue, 56);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, paramId, 16);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, cookie, 24);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, noteId, 32);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, portIndex, 36);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, channel, 38);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, key, 40);
-KESTRELWAVE_CLAP_OFFSET (EventParamValue, value, 48);
+KESTRELWAVE_CLAP_LAYOUT (clap_event_param_value_t, 56);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, param_id, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, cookie, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, note_id, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, port_index, 36);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, channel, 38);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, key, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_value_t, value, 48);
 
-KESTRELWAVE_CLAP_LAYOUT (EventParamMod, 56);
-KESTRELWAVE_CLAP_OFFSET (EventParamMod, amount, 48);
+KESTRELWAVE_CLAP_LAYOUT (clap_event_param_mod_t, 56);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_mod_t, amount, 48);
 
-KESTRELWAVE_CLAP_LAYOUT (EventParamGesture, 20);
-KESTRELWAVE_CLAP_OFFSET (EventParamGesture, paramId, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_event_param_gesture_t, 20);
+KESTRELWAVE_CLAP_OFFSET (clap_event_param_gesture_t, param_id, 16);
 
-KESTRELWAVE_CLAP_LAYOUT (EventTransport, 104);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, flags, 16);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, songPosBeats, 24);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, songPosSeconds, 32);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, tempo, 40);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, tempoInc, 48);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, loopStartBeats, 56);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, loopEndBeats, 64);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, loopStartSeconds, 72);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, loopEndSeconds, 80);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, barStart, 88);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, barNumber, 96);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, timeSignatureNumerator, 100);
-KESTRELWAVE_CLAP_OFFSET (EventTransport, timeSignatureDenominator, 102);
+KESTRELWAVE_CLAP_LAYOUT (clap_event_transport_t, 104);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, flags, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, song_pos_beats, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, song_pos_seconds, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, tempo, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, tempo_inc, 48);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, loop_start_beats, 56);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, loop_end_beats, 64);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, loop_start_seconds, 72);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, loop_end_seconds, 80);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, bar_start, 88);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, bar_number, 96);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, tsig_num, 100);
+KESTRELWAVE_CLAP_OFFSET (clap_event_transport_t, tsig_denom, 102);
 
-KESTRELWAVE_CLAP_LAYOUT (InputEvents, 24);
-KESTRELWAVE_CLAP_OFFSET (InputEvents, size, 8);
-KESTRELWAVE_CLAP_OFFSET (InputEvents, get, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_input_events_t, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_input_events_t, size, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_input_events_t, get, 16);
 
-KESTRELWAVE_CLAP_LAYOUT (OutputEvents, 16);
-KESTRELWAVE_CLAP_OFFSET (OutputEvents, tryPush, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_output_events_t, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_output_events_t, try_push, 8);
 
-KESTRELWAVE_CLAP_LAYOUT (AudioBuffer, 32);
-KESTRELWAVE_CLAP_OFFSET (AudioBuffer, data64, 8);
-KESTRELWAVE_CLAP_OFFSET (AudioBuffer, channelCount, 16);
-KESTRELWAVE_CLAP_OFFSET (AudioBuffer, latency, 20);
-KESTRELWAVE_CLAP_OFFSET (AudioBuffer, constantMask, 24);
+KESTRELWAVE_CLAP_LAYOUT (clap_audio_buffer_t, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_buffer_t, data64, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_buffer_t, channel_count, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_buffer_t, latency, 20);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_buffer_t, constant_mask, 24);
 
-KESTRELWAVE_CLAP_LAYOUT (Process, 64);
-KESTRELWAVE_CLAP_OFFSET (Process, framesCount, 8);
-KESTRELWAVE_CLAP_OFFSET (Process, transport, 16);
-KESTRELWAVE_CLAP_OFFSET (Process, audioInputs, 24);
-KESTRELWAVE_CLAP_OFFSET (Process, audioOutputs, 32);
-KESTRELWAVE_CLAP_OFFSET (Process, audioInputsCount, 40);
-KESTRELWAVE_CLAP_OFFSET (Process, audioOutputsCount, 44);
-KESTRELWAVE_CLAP_OFFSET (Process, inEvents, 48);
-KESTRELWAVE_CLAP_OFFSET (Process, outEvents, 56);
+KESTRELWAVE_CLAP_LAYOUT (clap_process_t, 64);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, frames_count, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, transport, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, audio_inputs, 24);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, audio_outputs, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, audio_inputs_count, 40);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, audio_outputs_count, 44);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, in_events, 48);
+KESTRELWAVE_CLAP_OFFSET (clap_process_t, out_events, 56);
 
-KESTRELWAVE_CLAP_LAYOUT (InputStream, 16);
-KESTRELWAVE_CLAP_OFFSET (InputStream, read, 8);
-KESTRELWAVE_CLAP_LAYOUT (OutputStream, 16);
-KESTRELWAVE_CLAP_OFFSET (OutputStream, write, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_istream_t, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_istream_t, read, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_ostream_t, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_ostream_t, write, 8);
 
-KESTRELWAVE_CLAP_LAYOUT (AudioPortInfo, 288);
-KESTRELWAVE_CLAP_OFFSET (AudioPortInfo, name, 4);
-KESTRELWAVE_CLAP_OFFSET (AudioPortInfo, flags, 260);
-KESTRELWAVE_CLAP_OFFSET (AudioPortInfo, channelCount, 264);
-KESTRELWAVE_CLAP_OFFSET (AudioPortInfo, portType, 272);
-KESTRELWAVE_CLAP_OFFSET (AudioPortInfo, inPlacePair, 280);
-KESTRELWAVE_CLAP_LAYOUT (PluginAudioPorts, 16);
-KESTRELWAVE_CLAP_LAYOUT (HostAudioPorts, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_audio_port_info_t, 288);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_info_t, name, 4);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_info_t, flags, 260);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_info_t, channel_count, 264);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_info_t, port_type, 272);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_info_t, in_place_pair, 280);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_audio_ports_t, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_audio_ports_t, 16);
 
-KESTRELWAVE_CLAP_LAYOUT (AudioPortsConfig, 304);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, name, 4);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, inputPortCount, 260);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, outputPortCount, 264);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, hasMainInput, 268);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, mainInputChannelCount, 272);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, mainInputPortType, 280);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, hasMainOutput, 288);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, mainOutputChannelCount, 292);
-KESTRELWAVE_CLAP_OFFSET (AudioPortsConfig, mainOutputPortType, 296);
-KESTRELWAVE_CLAP_LAYOUT (PluginAudioPortsConfig, 24);
+KESTRELWAVE_CLAP_LAYOUT (clap_audio_ports_config_t, 304);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, name, 4);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, input_port_count, 260);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, output_port_count, 264);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, has_main_input, 268);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, main_input_channel_count, 272);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, main_input_port_type, 280);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, has_main_output, 288);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, main_output_channel_count, 292);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_ports_config_t, main_output_port_type, 296);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_audio_ports_config_t, 24);
 
-KESTRELWAVE_CLAP_LAYOUT (AudioPortConfigurationRequest, 32);
-KESTRELWAVE_CLAP_OFFSET (AudioPortConfigurationRequest, portIndex, 4);
-KESTRELWAVE_CLAP_OFFSET (AudioPortConfigurationRequest, channelCount, 8);
-KESTRELWAVE_CLAP_OFFSET (AudioPortConfigurationRequest, portType, 16);
-KESTRELWAVE_CLAP_OFFSET (AudioPortConfigurationRequest, portDetails, 24);
-KESTRELWAVE_CLAP_LAYOUT (PluginConfigurableAudioPorts, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_audio_port_configuration_request_t, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_configuration_request_t, port_index, 4);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_configuration_request_t, channel_count, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_configuration_request_t, port_type, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_audio_port_configuration_request_t, port_details, 24);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_configurable_audio_ports_t, 16);
 
-KESTRELWAVE_CLAP_LAYOUT (ParamInfo, 1320);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, flags, 4);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, cookie, 8);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, name, 16);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, module, 272);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, minValue, 1296);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, maxValue, 1304);
-KESTRELWAVE_CLAP_OFFSET (ParamInfo, defaultValue, 1312);
-KESTRELWAVE_CLAP_LAYOUT (PluginParams, 48);
-KESTRELWAVE_CLAP_OFFSET (PluginParams, flush, 40);
-KESTRELWAVE_CLAP_LAYOUT (HostParams, 24);
+KESTRELWAVE_CLAP_LAYOUT (clap_param_info_t, 1320);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, flags, 4);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, cookie, 8);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, name, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, module, 272);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, min_value, 1296);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, max_value, 1304);
+KESTRELWAVE_CLAP_OFFSET (clap_param_info_t, default_value, 1312);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_params_t, 48);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_params_t, flush, 40);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_params_t, 24);
 
-KESTRELWAVE_CLAP_LAYOUT (PluginState, 16);
-KESTRELWAVE_CLAP_LAYOUT (HostState, 8);
-KESTRELWAVE_CLAP_LAYOUT (PluginLatency, 8);
-KESTRELWAVE_CLAP_LAYOUT (HostLatency, 8);
-KESTRELWAVE_CLAP_LAYOUT (PluginTail, 8);
-KESTRELWAVE_CLAP_LAYOUT (HostTail, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_state_t, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_state_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_latency_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_latency_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_tail_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_tail_t, 8);
 
-KESTRELWAVE_CLAP_LAYOUT (Window, 16);
-KESTRELWAVE_CLAP_OFFSET (Window, x11, 8);
-KESTRELWAVE_CLAP_LAYOUT (GuiResizeHints, 12);
-KESTRELWAVE_CLAP_OFFSET (GuiResizeHints, canResizeVertically, 1);
-KESTRELWAVE_CLAP_OFFSET (GuiResizeHints, preserveAspectRatio, 2);
-KESTRELWAVE_CLAP_OFFSET (GuiResizeHints, aspectRatioWidth, 4);
-KESTRELWAVE_CLAP_OFFSET (GuiResizeHints, aspectRatioHeight, 8);
-KESTRELWAVE_CLAP_LAYOUT (PluginGui, 120);
-KESTRELWAVE_CLAP_OFFSET (PluginGui, setScale, 32);
-KESTRELWAVE_CLAP_OFFSET (PluginGui, setParent, 80);
-KESTRELWAVE_CLAP_OFFSET (PluginGui, show, 104);
-KESTRELWAVE_CLAP_OFFSET (PluginGui, hide, 112);
-KESTRELWAVE_CLAP_LAYOUT (HostGui, 40);
+KESTRELWAVE_CLAP_LAYOUT (clap_window_t, 16);
+KESTRELWAVE_CLAP_OFFSET (clap_window_t, x11, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_gui_resize_hints_t, 12);
+KESTRELWAVE_CLAP_OFFSET (clap_gui_resize_hints_t, can_resize_vertically, 1);
+KESTRELWAVE_CLAP_OFFSET (clap_gui_resize_hints_t, preserve_aspect_ratio, 2);
+KESTRELWAVE_CLAP_OFFSET (clap_gui_resize_hints_t, aspect_ratio_width, 4);
+KESTRELWAVE_CLAP_OFFSET (clap_gui_resize_hints_t, aspect_ratio_height, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_gui_t, 120);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_gui_t, set_scale, 32);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_gui_t, set_parent, 80);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_gui_t, show, 104);
+KESTRELWAVE_CLAP_OFFSET (clap_plugin_gui_t, hide, 112);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_gui_t, 40);
 
-KESTRELWAVE_CLAP_LAYOUT (PluginTimerSupport, 8);
-KESTRELWAVE_CLAP_LAYOUT (HostTimerSupport, 16);
-KESTRELWAVE_CLAP_LAYOUT (PluginPosixFdSupport, 8);
-KESTRELWAVE_CLAP_LAYOUT (HostPosixFdSupport, 24);
-KESTRELWAVE_CLAP_LAYOUT (HostLog, 8);
-KESTRELWAVE_CLAP_LAYOUT (HostThreadCheck, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_timer_support_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_timer_support_t, 16);
+KESTRELWAVE_CLAP_LAYOUT (clap_plugin_posix_fd_support_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_posix_fd_support_t, 24);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_log_t, 8);
+KESTRELWAVE_CLAP_LAYOUT (clap_host_thread_check_t, 16);
 
 #undef KESTRELWAVE_CLAP_LAYOUT
 #undef KESTRELWAVE_CLAP_OFFSET
-} // namespace kestrelwave::clapabi

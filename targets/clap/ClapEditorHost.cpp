@@ -1,6 +1,7 @@
 #include "ClapEditorHost.h"
 
 #include "JuceRuntime.h"
+#include "X11Sync.h"
 
 #include <cmath>
 
@@ -158,6 +159,7 @@ bool ClapEditorHost::setParent (unsigned long x11Window)
 
         // The window's own display decides JUCE's scale from now on.
         window->applyHostScale();
+        sendPendingWindowRequests();
         return window->getPeer() != nullptr;
     });
 }
@@ -167,7 +169,12 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
     if (window == nullptr)
         return false;
 
-    JuceRuntime::onMessageThread ([&] { window->setVisible (shouldBeVisible); });
+    JuceRuntime::onMessageThread ([&]
+    {
+        window->setVisible (shouldBeVisible);
+        sendPendingWindowRequests();
+    });
+
     return true;
 }
 
@@ -200,7 +207,7 @@ bool ClapEditorHost::canResize() const
     return window != nullptr && JuceRuntime::onMessageThread ([this] { return window->getEditor().isResizable(); });
 }
 
-bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
+bool ClapEditorHost::getResizeHints (clap_gui_resize_hints_t& hints) const
 {
     if (window == nullptr)
         return false;
@@ -213,8 +220,8 @@ bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
         if (! window->getEditor().isResizable())
             return;
 
-        hints.canResizeHorizontally = true;
-        hints.canResizeVertically = true;
+        hints.can_resize_horizontally = true;
+        hints.can_resize_vertically = true;
 
         if (auto* constrainer = window->getEditor().getConstrainer())
         {
@@ -222,9 +229,9 @@ bool ClapEditorHost::getResizeHints (clapabi::GuiResizeHints& hints) const
 
             if (ratio > 0.0)
             {
-                hints.preserveAspectRatio = true;
-                hints.aspectRatioWidth = static_cast<uint32_t> (juce::roundToInt (ratio * 1000.0));
-                hints.aspectRatioHeight = 1000;
+                hints.preserve_aspect_ratio = true;
+                hints.aspect_ratio_width = static_cast<uint32_t> (juce::roundToInt (ratio * 1000.0));
+                hints.aspect_ratio_height = 1000;
             }
         }
     });

@@ -28,7 +28,7 @@ public:
 
     bool getSize (uint32_t& width, uint32_t& height) const;
     bool canResize() const;
-    bool getResizeHints (clapabi::GuiResizeHints& hints) const;
+    bool getResizeHints (clap_gui_resize_hints_t& hints) const;
     bool adjustSize (uint32_t& width, uint32_t& height) const;
     bool setSize (uint32_t width, uint32_t height);
 

@@ -20,7 +20,7 @@ constexpr const char* const features[] {
     nullptr,
 };
 
-const clapabi::PluginDescriptor descriptor {
+const clap_plugin_descriptor_t descriptor {
     clapabi::bridgeAbiVersion,
     pluginId,
     "Kestrelwave",
@@ -53,17 +53,17 @@ void entryDeinit()
         --entryInitCount;
 }
 
-const clapabi::PluginFactory factory {
-    [] (const clapabi::PluginFactory*) -> uint32_t { return 1; },
+const clap_plugin_factory_t factory {
+    [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
 
-    [] (const clapabi::PluginFactory*, uint32_t index) -> const clapabi::PluginDescriptor*
+    [] (const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t*
     {
         return index == 0 ? &descriptor : nullptr;
     },
 
-    [] (const clapabi::PluginFactory*, const clapabi::Host* host, const char* requestedId) -> const clapabi::Plugin*
+    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* requestedId) -> const clap_plugin_t*
     {
-        if (host == nullptr || ! clapabi::isCompatible (host->clapVersion)
+        if (host == nullptr || ! clapabi::isCompatible (host->clap_version)
             || requestedId == nullptr || std::strcmp (requestedId, pluginId) != 0)
             return nullptr;
 
@@ -84,7 +84,7 @@ const void* entryGetFactory (const char* factoryId)
 } // namespace kestrelwave::clapbridge
 
 extern "C" __attribute__ ((visibility ("default")))
-const kestrelwave::clapabi::PluginEntry clap_entry {
+const clap_plugin_entry_t clap_entry {
     kestrelwave::clapabi::bridgeAbiVersion,
     kestrelwave::clapbridge::entryInit,
     kestrelwave::clapbridge::entryDeinit,

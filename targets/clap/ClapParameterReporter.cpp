@@ -125,15 +125,15 @@ void ClapParameterReporter::audioProcessorChanged (juce::AudioProcessor*, const 
 }
 
 //==============================================================================
-bool ClapParameterReporter::emitPending (const clapabi::OutputEvents* out, uint32_t time) noexcept
+bool ClapParameterReporter::emitPending (const clap_output_events_t* out, uint32_t time) noexcept
 {
-    if (out == nullptr || out->tryPush == nullptr)
+    if (out == nullptr || out->try_push == nullptr)
         return false;
 
     if (! anyPending.exchange (false, std::memory_order_acq_rel))
         return true;
 
-    const auto push = [out] (const clapabi::EventHeader& header) { return out->tryPush (out, &header); };
+    const auto push = [out] (const clap_event_header_t& header) { return out->try_push (out, &header); };
 
     for (uint32_t position = 0; position < slotCount; ++position)
     {
@@ -150,9 +150,9 @@ bool ClapParameterReporter::emitPending (const clapabi::OutputEvents* out, uint3
 
         const auto gesture = [&] (uint16_t type)
         {
-            clapabi::EventParamGesture event {};
+            clap_event_param_gesture_t event {};
             event.header = { sizeof (event), time, clapabi::coreEventSpaceId, type, 0 };
-            event.paramId = entry.id;
+            event.param_id = entry.id;
             return push (event.header);
         };
 
@@ -166,13 +166,13 @@ bool ClapParameterReporter::emitPending (const clapabi::OutputEvents* out, uint3
 
         if (ok && (bits & valueChanged) != 0)
         {
-            clapabi::EventParamValue event {};
+            clap_event_param_value_t event {};
             event.header = { sizeof (event), time, clapabi::coreEventSpaceId, clapabi::eventParamValue,
                              (bits & valueRecordable) != 0 ? 0u : clapabi::eventDontRecord };
-            event.paramId = entry.id;
+            event.param_id = entry.id;
             event.cookie = entry.parameter;
-            event.noteId = -1;
-            event.portIndex = -1;
+            event.note_id = -1;
+            event.port_index = -1;
             event.channel = -1;
             event.key = -1;
             event.value = ClapParameterTable::currentPlainValue (entry);

@@ -31,7 +31,7 @@ public:
 
     // Consumer side. Pushes every pending event at the given sample time; returns false when the
     // host's queue refused one (what was not sent stays pending).
-    bool emitPending (const clapabi::OutputEvents* out, uint32_t time) noexcept;
+    bool emitPending (const clap_output_events_t* out, uint32_t time) noexcept;
     bool hasPending() const noexcept { return anyPending.load (std::memory_order_acquire); }
 
     // Marks the calling thread as the one applying a host change to this parameter, so that

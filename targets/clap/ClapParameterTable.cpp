@@ -96,10 +96,10 @@ const ClapParameterTable::Entry* ClapParameterTable::entryForProcessorIndex (int
     return nullptr;
 }
 
-const ClapParameterTable::Entry* ClapParameterTable::find (clapabi::ClapId id) const noexcept
+const ClapParameterTable::Entry* ClapParameterTable::find (clap_id id) const noexcept
 {
     const auto slot = std::lower_bound (sortedIds.begin(), sortedIds.end(), id,
-                                        [] (const IdSlot& s, clapabi::ClapId wanted) { return s.id < wanted; });
+                                        [] (const IdSlot& s, clap_id wanted) { return s.id < wanted; });
 
     if (slot == sortedIds.end() || slot->id != id)
         return nullptr;
@@ -107,16 +107,16 @@ const ClapParameterTable::Entry* ClapParameterTable::find (clapabi::ClapId id) c
     return &entries[slot->position];
 }
 
-void ClapParameterTable::fillInfo (const Entry& entry, clapabi::ParamInfo& info) const
+void ClapParameterTable::fillInfo (const Entry& entry, clap_param_info_t& info) const
 {
     std::memset (&info, 0, sizeof (info));
     info.id = entry.id;
     info.flags = entry.flags;
     info.cookie = entry.parameter;
     copyText (entry.parameter->getName (static_cast<int> (clapabi::nameSize) - 1), info.name, sizeof (info.name));
-    info.minValue = entry.minimum;
-    info.maxValue = entry.maximum;
-    info.defaultValue = entry.defaultValue;
+    info.min_value = entry.minimum;
+    info.max_value = entry.maximum;
+    info.default_value = entry.defaultValue;
 }
 
 float ClapParameterTable::toNormalised (const Entry& entry, double plainValue) noexcept

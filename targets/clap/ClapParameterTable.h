@@ -16,7 +16,7 @@ class ClapParameterTable
 public:
     struct Entry
     {
-        clapabi::ClapId id = clapabi::invalidId;
+        clap_id id = clapabi::invalidId;
         juce::RangedAudioParameter* parameter = nullptr;
         int index = -1;       // the parameter's index in the processor
         uint32_t flags = 0;   // clapabi::param* flags
@@ -35,9 +35,9 @@ public:
     uint32_t size() const noexcept { return static_cast<uint32_t> (entries.size()); }
     const Entry* entryAt (uint32_t position) const noexcept;
     const Entry* entryForProcessorIndex (int parameterIndex) const noexcept;
-    const Entry* find (clapabi::ClapId id) const noexcept;
+    const Entry* find (clap_id id) const noexcept;
 
-    void fillInfo (const Entry& entry, clapabi::ParamInfo& info) const;
+    void fillInfo (const Entry& entry, clap_param_info_t& info) const;
 
     // Conversions between the host's plain values and JUCE's normalised ones. Stepped values
     // are truncated, as the ABI says, and everything is clamped into the range.
@@ -52,7 +52,7 @@ public:
 private:
     struct IdSlot
     {
-        clapabi::ClapId id;
+        clap_id id;
         uint32_t position;
     };
 

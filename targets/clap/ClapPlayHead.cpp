@@ -4,7 +4,7 @@
 
 namespace kestrelwave::clapbridge
 {
-void ClapPlayHead::beginBlock (const clapabi::EventTransport* transport, double sampleRate) noexcept
+void ClapPlayHead::beginBlock (const clap_event_transport_t* transport, double sampleRate) noexcept
 {
     rate = sampleRate;
     sliceStart = 0;
@@ -15,7 +15,7 @@ void ClapPlayHead::beginBlock (const clapabi::EventTransport* transport, double 
         current = *transport;
 }
 
-void ClapPlayHead::setTransport (const clapabi::EventTransport& transport, uint32_t atSample) noexcept
+void ClapPlayHead::setTransport (const clap_event_transport_t& transport, uint32_t atSample) noexcept
 {
     current = transport;
     hasTransport = true;
@@ -32,8 +32,8 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlayHead::getPosition() co
     const double secondsIntoBlock = playing && rate > 0.0 && sliceStart > transportStart
                                         ? static_cast<double> (sliceStart - transportStart) / rate
                                         : 0.0;
-    const auto beats = [] (clapabi::BeatTime t) { return static_cast<double> (t) / static_cast<double> (clapabi::beatTimeFactor); };
-    const auto seconds = [] (clapabi::SecTime t) { return static_cast<double> (t) / static_cast<double> (clapabi::secTimeFactor); };
+    const auto beats = [] (clap_beattime t) { return static_cast<double> (t) / static_cast<double> (clapabi::beatTimeFactor); };
+    const auto seconds = [] (clap_sectime t) { return static_cast<double> (t) / static_cast<double> (clapabi::secTimeFactor); };
 
     PositionInfo info;
     info.setIsPlaying (playing);
@@ -43,23 +43,23 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> ClapPlayHead::getPosition() co
     if ((flags & clapabi::transportHasTempo) != 0)
         info.setBpm (current.tempo);
 
-    if ((flags & clapabi::transportHasTimeSignature) != 0 && current.timeSignatureDenominator > 0)
-        info.setTimeSignature (TimeSignature { current.timeSignatureNumerator, current.timeSignatureDenominator });
+    if ((flags & clapabi::transportHasTimeSignature) != 0 && current.tsig_denom > 0)
+        info.setTimeSignature (TimeSignature { current.tsig_num, current.tsig_denom });
 
     if ((flags & clapabi::transportHasBeatsTimeline) != 0)
     {
         const double bpm = (flags & clapabi::transportHasTempo) != 0 ? current.tempo : 0.0;
-        info.setPpqPosition (beats (current.songPosBeats) + secondsIntoBlock * bpm / 60.0);
-        info.setPpqPositionOfLastBarStart (beats (current.barStart));
-        info.setBarCount (current.barNumber);
+        info.setPpqPosition (beats (current.song_pos_beats) + secondsIntoBlock * bpm / 60.0);
+        info.setPpqPositionOfLastBarStart (beats (current.bar_start));
+        info.setBarCount (current.bar_number);
 
         if ((flags & clapabi::transportIsLoopActive) != 0)
-            info.setLoopPoints (LoopPoints { beats (current.loopStartBeats), beats (current.loopEndBeats) });
+            info.setLoopPoints (LoopPoints { beats (current.loop_start_beats), beats (current.loop_end_beats) });
     }
 
     if ((flags & clapabi::transportHasSecondsTimeline) != 0)
     {
-        const double position = seconds (current.songPosSeconds) + secondsIntoBlock;
+        const double position = seconds (current.song_pos_seconds) + secondsIntoBlock;
         info.setTimeInSeconds (position);
 
         if (rate > 0.0)

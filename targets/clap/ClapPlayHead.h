@@ -12,14 +12,14 @@ namespace kestrelwave::clapbridge
 class ClapPlayHead : public juce::AudioPlayHead
 {
 public:
-    void beginBlock (const clapabi::EventTransport* transport, double sampleRate) noexcept;
-    void setTransport (const clapabi::EventTransport& transport, uint32_t atSample) noexcept;
+    void beginBlock (const clap_event_transport_t* transport, double sampleRate) noexcept;
+    void setTransport (const clap_event_transport_t& transport, uint32_t atSample) noexcept;
     void setSliceStart (uint32_t sampleInBlock) noexcept { sliceStart = sampleInBlock; }
 
     juce::Optional<PositionInfo> getPosition() const override;
 
 private:
-    clapabi::EventTransport current {};
+    clap_event_transport_t current {};
     bool hasTransport = false;
     double rate = 0.0;
     uint32_t transportStart = 0; // sample of the block the transport describes

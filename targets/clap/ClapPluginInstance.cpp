@@ -41,11 +41,11 @@ bool equals (const char* a, const char* b) noexcept
 } // namespace
 
 //==============================================================================
-ClapPluginInstance::ClapPluginInstance (const clapabi::Host& hostToUse, const clapabi::PluginDescriptor& descriptor)
+ClapPluginInstance::ClapPluginInstance (const clap_host_t& hostToUse, const clap_plugin_descriptor_t& descriptor)
     : host (hostToUse)
 {
     plugin.desc = &descriptor;
-    plugin.pluginData = this;
+    plugin.plugin_data = this;
     fillPluginCallbacks (plugin);
 }
 
@@ -74,18 +74,18 @@ ClapPluginInstance::~ClapPluginInstance()
     runtime.reset();
 }
 
-ClapPluginInstance* ClapPluginInstance::from (const clapabi::Plugin* clapPlugin) noexcept
+ClapPluginInstance* ClapPluginInstance::from (const clap_plugin_t* clapPlugin) noexcept
 {
-    return clapPlugin != nullptr ? static_cast<ClapPluginInstance*> (clapPlugin->pluginData) : nullptr;
+    return clapPlugin != nullptr ? static_cast<ClapPluginInstance*> (clapPlugin->plugin_data) : nullptr;
 }
 
 template <typename Extension>
 const Extension* ClapPluginInstance::hostExtension (const char* extensionId) const noexcept
 {
-    if (host.getExtension == nullptr)
+    if (host.get_extension == nullptr)
         return nullptr;
 
-    return static_cast<const Extension*> (host.getExtension (&host, extensionId));
+    return static_cast<const Extension*> (host.get_extension (&host, extensionId));
 }
 
 void ClapPluginInstance::logToHost (int32_t severity, const char* message) const noexcept
@@ -97,118 +97,118 @@ void ClapPluginInstance::logToHost (int32_t severity, const char* message) const
 //==============================================================================
 // The function tables handed to the host. Each entry finds the instance and forwards.
 
-void ClapPluginInstance::fillPluginCallbacks (clapabi::Plugin& p)
+void ClapPluginInstance::fillPluginCallbacks (clap_plugin_t& p)
 {
-    p.init = [] (const clapabi::Plugin* self) { auto* instance = from (self); return instance != nullptr && instance->init(); };
+    p.init = [] (const clap_plugin_t* self) { auto* instance = from (self); return instance != nullptr && instance->init(); };
 
-    p.destroy = [] (const clapabi::Plugin* self)
+    p.destroy = [] (const clap_plugin_t* self)
     {
         // Created by the factory with make_unique and released to the host; owned again here.
         std::unique_ptr<ClapPluginInstance> owned (from (self));
     };
 
-    p.activate = [] (const clapabi::Plugin* self, double rate, uint32_t minFrames, uint32_t maxFrames)
+    p.activate = [] (const clap_plugin_t* self, double rate, uint32_t minFrames, uint32_t maxFrames)
     {
         auto* instance = from (self);
         return instance != nullptr && instance->activate (rate, minFrames, maxFrames);
     };
 
-    p.deactivate = [] (const clapabi::Plugin* self) { if (auto* instance = from (self)) instance->deactivate(); };
-    p.startProcessing = [] (const clapabi::Plugin* self) { auto* instance = from (self); return instance != nullptr && instance->startProcessing(); };
-    p.stopProcessing = [] (const clapabi::Plugin* self) { if (auto* instance = from (self)) instance->stopProcessing(); };
-    p.reset = [] (const clapabi::Plugin* self) { if (auto* instance = from (self)) instance->reset(); };
+    p.deactivate = [] (const clap_plugin_t* self) { if (auto* instance = from (self)) instance->deactivate(); };
+    p.start_processing = [] (const clap_plugin_t* self) { auto* instance = from (self); return instance != nullptr && instance->startProcessing(); };
+    p.stop_processing = [] (const clap_plugin_t* self) { if (auto* instance = from (self)) instance->stopProcessing(); };
+    p.reset = [] (const clap_plugin_t* self) { if (auto* instance = from (self)) instance->reset(); };
 
-    p.process = [] (const clapabi::Plugin* self, const clapabi::Process* processData)
+    p.process = [] (const clap_plugin_t* self, const clap_process_t* processData)
     {
         auto* instance = from (self);
         return instance != nullptr && processData != nullptr ? instance->process (*processData) : clapabi::processError;
     };
 
-    p.getExtension = [] (const clapabi::Plugin*, const char* extensionId) { return extensionFor (extensionId); };
-    p.onMainThread = [] (const clapabi::Plugin* self) { if (auto* instance = from (self)) instance->onMainThread(); };
+    p.get_extension = [] (const clap_plugin_t*, const char* extensionId) { return extensionFor (extensionId); };
+    p.on_main_thread = [] (const clap_plugin_t* self) { if (auto* instance = from (self)) instance->onMainThread(); };
 }
 
 const void* ClapPluginInstance::extensionFor (const char* extensionId) noexcept
 {
     using namespace clapabi;
 
-    static const PluginAudioPorts audioPorts {
-        [] (const Plugin* self, bool isInput) { auto* i = from (self); return i != nullptr ? i->audioPortCount (isInput) : 0u; },
-        [] (const Plugin* self, uint32_t index, bool isInput, AudioPortInfo* info)
+    static const clap_plugin_audio_ports_t audioPorts {
+        [] (const clap_plugin_t* self, bool isInput) { auto* i = from (self); return i != nullptr ? i->audioPortCount (isInput) : 0u; },
+        [] (const clap_plugin_t* self, uint32_t index, bool isInput, clap_audio_port_info_t* info)
         {
             auto* i = from (self);
             return i != nullptr && info != nullptr && i->audioPortInfo (index, isInput, *info);
         },
     };
 
-    static const PluginAudioPortsConfig audioPortsConfig {
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr ? i->audioPortsConfigCount() : 0u; },
-        [] (const Plugin* self, uint32_t index, AudioPortsConfig* config)
+    static const clap_plugin_audio_ports_config_t audioPortsConfig {
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr ? i->audioPortsConfigCount() : 0u; },
+        [] (const clap_plugin_t* self, uint32_t index, clap_audio_ports_config_t* config)
         {
             auto* i = from (self);
             return i != nullptr && config != nullptr && i->audioPortsConfig (index, *config);
         },
-        [] (const Plugin* self, ClapId configId) { auto* i = from (self); return i != nullptr && i->selectAudioPortsConfig (configId); },
+        [] (const clap_plugin_t* self, clap_id configId) { auto* i = from (self); return i != nullptr && i->selectAudioPortsConfig (configId); },
     };
 
-    static const PluginConfigurableAudioPorts configurableAudioPorts {
-        [] (const Plugin* self, const AudioPortConfigurationRequest* requests, uint32_t count)
+    static const clap_plugin_configurable_audio_ports_t configurableAudioPorts {
+        [] (const clap_plugin_t* self, const clap_audio_port_configuration_request_t* requests, uint32_t count)
         {
             auto* i = from (self);
             return i != nullptr && i->configurePorts (requests, count, false);
         },
-        [] (const Plugin* self, const AudioPortConfigurationRequest* requests, uint32_t count)
+        [] (const clap_plugin_t* self, const clap_audio_port_configuration_request_t* requests, uint32_t count)
         {
             auto* i = from (self);
             return i != nullptr && i->configurePorts (requests, count, true);
         },
     };
 
-    static const PluginParams params {
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr ? i->parameterCount() : 0u; },
-        [] (const Plugin* self, uint32_t index, ParamInfo* info)
+    static const clap_plugin_params_t params {
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr ? i->parameterCount() : 0u; },
+        [] (const clap_plugin_t* self, uint32_t index, clap_param_info_t* info)
         {
             auto* i = from (self);
             return i != nullptr && info != nullptr && i->parameterInfo (index, *info);
         },
-        [] (const Plugin* self, ClapId id, double* value)
+        [] (const clap_plugin_t* self, clap_id id, double* value)
         {
             auto* i = from (self);
             return i != nullptr && value != nullptr && i->parameterValue (id, *value);
         },
-        [] (const Plugin* self, ClapId id, double value, char* buffer, uint32_t capacity)
+        [] (const clap_plugin_t* self, clap_id id, double value, char* buffer, uint32_t capacity)
         {
             auto* i = from (self);
             return i != nullptr && i->parameterValueToText (id, value, buffer, capacity);
         },
-        [] (const Plugin* self, ClapId id, const char* text, double* value)
+        [] (const clap_plugin_t* self, clap_id id, const char* text, double* value)
         {
             auto* i = from (self);
             return i != nullptr && value != nullptr && i->parameterTextToValue (id, text, *value);
         },
-        [] (const Plugin* self, const InputEvents* in, const OutputEvents* out)
+        [] (const clap_plugin_t* self, const clap_input_events_t* in, const clap_output_events_t* out)
         {
             if (auto* i = from (self))
                 i->flushParameters (in, out);
         },
     };
 
-    static const PluginState state {
-        [] (const Plugin* self, const OutputStream* stream) { auto* i = from (self); return i != nullptr && stream != nullptr && i->saveState (*stream); },
-        [] (const Plugin* self, const InputStream* stream) { auto* i = from (self); return i != nullptr && stream != nullptr && i->loadState (*stream); },
+    static const clap_plugin_state_t state {
+        [] (const clap_plugin_t* self, const clap_ostream_t* stream) { auto* i = from (self); return i != nullptr && stream != nullptr && i->saveState (*stream); },
+        [] (const clap_plugin_t* self, const clap_istream_t* stream) { auto* i = from (self); return i != nullptr && stream != nullptr && i->loadState (*stream); },
     };
 
-    static const PluginLatency latency {
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr ? i->latencySamples() : 0u; },
+    static const clap_plugin_latency_t latency {
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr ? i->latencySamples() : 0u; },
     };
 
-    static const PluginTail tail {
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr ? i->tailSamples() : 0u; },
+    static const clap_plugin_tail_t tail {
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr ? i->tailSamples() : 0u; },
     };
 
-    static const PluginGui gui {
-        [] (const Plugin* self, const char* api, bool isFloating) { auto* i = from (self); return i != nullptr && i->guiIsApiSupported (api, isFloating); },
-        [] (const Plugin*, const char** api, bool* isFloating)
+    static const clap_plugin_gui_t gui {
+        [] (const clap_plugin_t* self, const char* api, bool isFloating) { auto* i = from (self); return i != nullptr && i->guiIsApiSupported (api, isFloating); },
+        [] (const clap_plugin_t*, const char** api, bool* isFloating)
         {
             if (api == nullptr || isFloating == nullptr)
                 return false;
@@ -217,35 +217,35 @@ const void* ClapPluginInstance::extensionFor (const char* extensionId) noexcept
             *isFloating = false;
             return true;
         },
-        [] (const Plugin* self, const char* api, bool isFloating) { auto* i = from (self); return i != nullptr && i->guiCreate (api, isFloating); },
-        [] (const Plugin* self) { if (auto* i = from (self)) i->guiDestroy(); },
-        [] (const Plugin* self, double scale) { auto* i = from (self); return i != nullptr && i->guiSetScale (scale); },
-        [] (const Plugin* self, uint32_t* width, uint32_t* height)
+        [] (const clap_plugin_t* self, const char* api, bool isFloating) { auto* i = from (self); return i != nullptr && i->guiCreate (api, isFloating); },
+        [] (const clap_plugin_t* self) { if (auto* i = from (self)) i->guiDestroy(); },
+        [] (const clap_plugin_t* self, double scale) { auto* i = from (self); return i != nullptr && i->guiSetScale (scale); },
+        [] (const clap_plugin_t* self, uint32_t* width, uint32_t* height)
         {
             auto* i = from (self);
             return i != nullptr && width != nullptr && height != nullptr && i->guiGetSize (*width, *height);
         },
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr && i->guiCanResize(); },
-        [] (const Plugin* self, GuiResizeHints* hints) { auto* i = from (self); return i != nullptr && hints != nullptr && i->guiGetResizeHints (*hints); },
-        [] (const Plugin* self, uint32_t* width, uint32_t* height)
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr && i->guiCanResize(); },
+        [] (const clap_plugin_t* self, clap_gui_resize_hints_t* hints) { auto* i = from (self); return i != nullptr && hints != nullptr && i->guiGetResizeHints (*hints); },
+        [] (const clap_plugin_t* self, uint32_t* width, uint32_t* height)
         {
             auto* i = from (self);
             return i != nullptr && width != nullptr && height != nullptr && i->guiAdjustSize (*width, *height);
         },
-        [] (const Plugin* self, uint32_t width, uint32_t height) { auto* i = from (self); return i != nullptr && i->guiSetSize (width, height); },
-        [] (const Plugin* self, const Window* window) { auto* i = from (self); return i != nullptr && i->guiSetParent (window); },
-        [] (const Plugin*, const Window*) { return false; }, // no floating windows
-        [] (const Plugin*, const char*) {},
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr && i->guiShow(); },
-        [] (const Plugin* self) { auto* i = from (self); return i != nullptr && i->guiHide(); },
+        [] (const clap_plugin_t* self, uint32_t width, uint32_t height) { auto* i = from (self); return i != nullptr && i->guiSetSize (width, height); },
+        [] (const clap_plugin_t* self, const clap_window_t* window) { auto* i = from (self); return i != nullptr && i->guiSetParent (window); },
+        [] (const clap_plugin_t*, const clap_window_t*) { return false; }, // no floating windows
+        [] (const clap_plugin_t*, const char*) {},
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr && i->guiShow(); },
+        [] (const clap_plugin_t* self) { auto* i = from (self); return i != nullptr && i->guiHide(); },
     };
 
-    static const PluginTimerSupport timerSupport {
-        [] (const Plugin* self, ClapId timerId) { if (auto* i = from (self)) i->onTimer (timerId); },
+    static const clap_plugin_timer_support_t timerSupport {
+        [] (const clap_plugin_t* self, clap_id timerId) { if (auto* i = from (self)) i->onTimer (timerId); },
     };
 
-    static const PluginPosixFdSupport posixFdSupport {
-        [] (const Plugin* self, int fd, uint32_t flags) { if (auto* i = from (self)) i->onFd (fd, flags); },
+    static const clap_plugin_posix_fd_support_t posixFdSupport {
+        [] (const clap_plugin_t* self, int fd, uint32_t flags) { if (auto* i = from (self)) i->onFd (fd, flags); },
     };
 
     if (extensionId == nullptr)
@@ -280,12 +280,12 @@ bool ClapPluginInstance::init()
     if (processor != nullptr)
         return true;
 
-    hostParams = hostExtension<clapabi::HostParams> (clapabi::ids::params);
-    hostState = hostExtension<clapabi::HostState> (clapabi::ids::state);
-    hostGui = hostExtension<clapabi::HostGui> (clapabi::ids::gui);
-    hostTimers = hostExtension<clapabi::HostTimerSupport> (clapabi::ids::timerSupport);
-    hostFds = hostExtension<clapabi::HostPosixFdSupport> (clapabi::ids::posixFdSupport);
-    hostLog = hostExtension<clapabi::HostLog> (clapabi::ids::log);
+    hostParams = hostExtension<clap_host_params_t> (clapabi::ids::params);
+    hostState = hostExtension<clap_host_state_t> (clapabi::ids::state);
+    hostGui = hostExtension<clap_host_gui_t> (clapabi::ids::gui);
+    hostTimers = hostExtension<clap_host_timer_support_t> (clapabi::ids::timerSupport);
+    hostFds = hostExtension<clap_host_posix_fd_support_t> (clapabi::ids::posixFdSupport);
+    hostLog = hostExtension<clap_host_log_t> (clapabi::ids::log);
 
     runtime = JuceRuntime::acquire();
 
@@ -308,15 +308,15 @@ bool ClapPluginInstance::init()
     ClapParameterReporter::Callbacks callbacks;
     callbacks.requestFlush = [this]
     {
-        if (hostParams != nullptr && hostParams->requestFlush != nullptr)
-            hostParams->requestFlush (&host);
+        if (hostParams != nullptr && hostParams->request_flush != nullptr)
+            hostParams->request_flush (&host);
     };
     callbacks.nonParameterStateChanged = [this]
     {
         markDirtyPending = true;
 
-        if (host.requestCallback != nullptr)
-            host.requestCallback (&host);
+        if (host.request_callback != nullptr)
+            host.request_callback (&host);
     };
 
     reporter = std::make_unique<ClapParameterReporter> (*processor, *parameters, std::move (callbacks));
@@ -383,8 +383,8 @@ void ClapPluginInstance::onMainThread()
     if (hostLoop != nullptr)
         hostLoop->onMainThread();
 
-    if (markDirtyPending.exchange (false) && hostState != nullptr && hostState->markDirty != nullptr)
-        hostState->markDirty (&host);
+    if (markDirtyPending.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
+        hostState->mark_dirty (&host);
 }
 
 //==============================================================================
@@ -395,7 +395,7 @@ uint32_t ClapPluginInstance::audioPortCount (bool isInput) const noexcept
     return isInput ? 2u : 1u;
 }
 
-bool ClapPluginInstance::audioPortInfo (uint32_t index, bool isInput, clapabi::AudioPortInfo& info) const
+bool ClapPluginInstance::audioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const
 {
     if (index >= audioPortCount (isInput))
         return false;
@@ -416,18 +416,18 @@ bool ClapPluginInstance::audioPortInfo (uint32_t index, bool isInput, clapabi::A
         info.id = 1;
         copyName (busName (true, 1, "Sidechain"), info.name, sizeof (info.name));
         info.flags = 0;
-        info.channelCount = ports.sidechainChannels;
-        info.portType = portTypeFor (ports.sidechainChannels);
-        info.inPlacePair = clapabi::invalidId;
+        info.channel_count = ports.sidechainChannels;
+        info.port_type = portTypeFor (ports.sidechainChannels);
+        info.in_place_pair = clapabi::invalidId;
         return true;
     }
 
     info.id = 0;
     copyName (isInput ? busName (true, 0, "Input") : busName (false, 0, "Output"), info.name, sizeof (info.name));
     info.flags = clapabi::audioPortIsMain;
-    info.channelCount = ports.mainChannels;
-    info.portType = portTypeFor (ports.mainChannels);
-    info.inPlacePair = 0;
+    info.channel_count = ports.mainChannels;
+    info.port_type = portTypeFor (ports.mainChannels);
+    info.in_place_pair = 0;
     return true;
 }
 
@@ -436,7 +436,7 @@ uint32_t ClapPluginInstance::audioPortsConfigCount() const noexcept
     return 2;
 }
 
-bool ClapPluginInstance::audioPortsConfig (uint32_t index, clapabi::AudioPortsConfig& config) const
+bool ClapPluginInstance::audioPortsConfig (uint32_t index, clap_audio_ports_config_t& config) const
 {
     if (index >= audioPortsConfigCount())
         return false;
@@ -446,27 +446,27 @@ bool ClapPluginInstance::audioPortsConfig (uint32_t index, clapabi::AudioPortsCo
     std::memset (&config, 0, sizeof (config));
     config.id = index;
     copyName (index == 0 ? "Stereo" : "Mono", config.name, sizeof (config.name));
-    config.inputPortCount = audioPortCount (true);
-    config.outputPortCount = audioPortCount (false);
-    config.hasMainInput = true;
-    config.mainInputChannelCount = channels;
-    config.mainInputPortType = portTypeFor (channels);
-    config.hasMainOutput = true;
-    config.mainOutputChannelCount = channels;
-    config.mainOutputPortType = portTypeFor (channels);
+    config.input_port_count = audioPortCount (true);
+    config.output_port_count = audioPortCount (false);
+    config.has_main_input = true;
+    config.main_input_channel_count = channels;
+    config.main_input_port_type = portTypeFor (channels);
+    config.has_main_output = true;
+    config.main_output_channel_count = channels;
+    config.main_output_port_type = portTypeFor (channels);
     return true;
 }
 
-bool ClapPluginInstance::selectAudioPortsConfig (clapabi::ClapId configId)
+bool ClapPluginInstance::selectAudioPortsConfig (clap_id configId)
 {
     if (configId >= audioPortsConfigCount())
         return false;
 
-    const clapabi::AudioPortConfigurationRequest mainInput { true, 0, configId == 0 ? 2u : 1u, nullptr, nullptr };
+    const clap_audio_port_configuration_request_t mainInput { true, 0, configId == 0 ? 2u : 1u, nullptr, nullptr };
     return configurePorts (&mainInput, 1, true);
 }
 
-bool ClapPluginInstance::configurePorts (const clapabi::AudioPortConfigurationRequest* requests, uint32_t count, bool apply)
+bool ClapPluginInstance::configurePorts (const clap_audio_port_configuration_request_t* requests, uint32_t count, bool apply)
 {
     if (active || (requests == nullptr && count > 0))
         return false;
@@ -477,19 +477,19 @@ bool ClapPluginInstance::configurePorts (const clapabi::AudioPortConfigurationRe
     for (uint32_t i = 0; i < count; ++i)
     {
         const auto& request = requests[i];
-        const auto channels = request.channelCount;
+        const auto channels = request.channel_count;
 
         if (channels != 1 && channels != 2)
             return false;
 
-        if (request.portType != nullptr && ! equals (request.portType, portTypeFor (channels)))
+        if (request.port_type != nullptr && ! equals (request.port_type, portTypeFor (channels)))
             return false;
 
-        if (request.isInput && request.portIndex == 0)
+        if (request.is_input && request.port_index == 0)
             mainInput = channels;
-        else if (request.isInput && request.portIndex == 1)
+        else if (request.is_input && request.port_index == 1)
             wanted.sidechainChannels = channels;
-        else if (! request.isInput && request.portIndex == 0)
+        else if (! request.is_input && request.port_index == 0)
             mainOutput = channels;
         else
             return false;
@@ -532,7 +532,7 @@ uint32_t ClapPluginInstance::parameterCount() const noexcept
     return parameters != nullptr ? parameters->size() : 0u;
 }
 
-bool ClapPluginInstance::parameterInfo (uint32_t index, clapabi::ParamInfo& info) const
+bool ClapPluginInstance::parameterInfo (uint32_t index, clap_param_info_t& info) const
 {
     const auto* entry = parameters != nullptr ? parameters->entryAt (index) : nullptr;
 
@@ -543,7 +543,7 @@ bool ClapPluginInstance::parameterInfo (uint32_t index, clapabi::ParamInfo& info
     return true;
 }
 
-bool ClapPluginInstance::parameterValue (clapabi::ClapId id, double& value) const
+bool ClapPluginInstance::parameterValue (clap_id id, double& value) const
 {
     const auto* entry = parameters != nullptr ? parameters->find (id) : nullptr;
 
@@ -554,13 +554,13 @@ bool ClapPluginInstance::parameterValue (clapabi::ClapId id, double& value) cons
     return true;
 }
 
-bool ClapPluginInstance::parameterValueToText (clapabi::ClapId id, double value, char* buffer, uint32_t capacity) const
+bool ClapPluginInstance::parameterValueToText (clap_id id, double value, char* buffer, uint32_t capacity) const
 {
     const auto* entry = parameters != nullptr ? parameters->find (id) : nullptr;
     return entry != nullptr && ClapParameterTable::valueToText (*entry, value, buffer, capacity);
 }
 
-bool ClapPluginInstance::parameterTextToValue (clapabi::ClapId id, const char* text, double& value) const
+bool ClapPluginInstance::parameterTextToValue (clap_id id, const char* text, double& value) const
 {
     const auto* entry = parameters != nullptr ? parameters->find (id) : nullptr;
     return entry != nullptr && ClapParameterTable::textToValue (*entry, text, value);
@@ -569,7 +569,7 @@ bool ClapPluginInstance::parameterTextToValue (clapabi::ClapId id, const char* t
 //==============================================================================
 // State
 
-bool ClapPluginInstance::saveState (const clapabi::OutputStream& stream)
+bool ClapPluginInstance::saveState (const clap_ostream_t& stream)
 {
     if (processor == nullptr || stream.write == nullptr)
         return false;
@@ -597,7 +597,7 @@ bool ClapPluginInstance::saveState (const clapabi::OutputStream& stream)
     return true;
 }
 
-bool ClapPluginInstance::loadState (const clapabi::InputStream& stream)
+bool ClapPluginInstance::loadState (const clap_istream_t& stream)
 {
     if (processor == nullptr || stream.read == nullptr)
         return false;
@@ -682,12 +682,12 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
     if (display == nullptr || *display == 0)
         return false;
 
-    if (hostTimers != nullptr && hostTimers->registerTimer != nullptr && hostTimers->unregisterTimer != nullptr)
+    if (hostTimers != nullptr && hostTimers->register_timer != nullptr && hostTimers->unregister_timer != nullptr)
     {
         hostLoop = std::make_unique<HostEventLoop> (*runtime, host, *hostTimers, hostFds, [this]
         {
-            if (host.requestCallback != nullptr)
-                host.requestCallback (&host);
+            if (host.request_callback != nullptr)
+                host.request_callback (&host);
         });
 
         if (! hostLoop->isDrivenByHost())
@@ -696,8 +696,8 @@ bool ClapPluginInstance::guiCreate (const char* api, bool isFloating)
 
     editor = std::make_unique<ClapEditorHost> (*processor, [this] (uint32_t width, uint32_t height)
     {
-        if (hostGui != nullptr && hostGui->requestResize != nullptr)
-            hostGui->requestResize (&host, width, height);
+        if (hostGui != nullptr && hostGui->request_resize != nullptr)
+            hostGui->request_resize (&host, width, height);
     });
 
     if (! editor->hasEditor())
@@ -730,7 +730,7 @@ bool ClapPluginInstance::guiCanResize() const
     return editor != nullptr && editor->canResize();
 }
 
-bool ClapPluginInstance::guiGetResizeHints (clapabi::GuiResizeHints& hints) const
+bool ClapPluginInstance::guiGetResizeHints (clap_gui_resize_hints_t& hints) const
 {
     return editor != nullptr && editor->getResizeHints (hints);
 }
@@ -745,7 +745,7 @@ bool ClapPluginInstance::guiSetSize (uint32_t width, uint32_t height)
     return editor != nullptr && editor->setSize (width, height);
 }
 
-bool ClapPluginInstance::guiSetParent (const clapabi::Window* window)
+bool ClapPluginInstance::guiSetParent (const clap_window_t* window)
 {
     if (editor == nullptr || window == nullptr || ! equals (window->api, clapabi::ids::windowApiX11))
         return false;
@@ -763,7 +763,7 @@ bool ClapPluginInstance::guiHide()
     return editor != nullptr && editor->setVisible (false);
 }
 
-void ClapPluginInstance::onTimer (clapabi::ClapId timerId)
+void ClapPluginInstance::onTimer (clap_id timerId)
 {
     if (hostLoop != nullptr)
         hostLoop->onTimer (timerId);

@@ -22,10 +22,10 @@ namespace kestrelwave::clapbridge
 class ClapPluginInstance
 {
 public:
-    ClapPluginInstance (const clapabi::Host& host, const clapabi::PluginDescriptor& descriptor);
+    ClapPluginInstance (const clap_host_t& host, const clap_plugin_descriptor_t& descriptor);
     ~ClapPluginInstance();
 
-    const clapabi::Plugin* clapPlugin() const noexcept { return &plugin; }
+    const clap_plugin_t* clapPlugin() const noexcept { return &plugin; }
 
     //==============================================================================
     // The CLAP plug-in object and its extensions, as function tables.
@@ -38,8 +38,8 @@ private:
         uint32_t sidechainChannels = 2;
     };
 
-    static ClapPluginInstance* from (const clapabi::Plugin* plugin) noexcept;
-    static void fillPluginCallbacks (clapabi::Plugin& plugin);
+    static ClapPluginInstance* from (const clap_plugin_t* plugin) noexcept;
+    static void fillPluginCallbacks (clap_plugin_t& plugin);
 
     // Lifecycle
     bool init();
@@ -51,31 +51,31 @@ private:
     void onMainThread();
 
     // Audio (ClapPluginProcess.cpp)
-    int32_t process (const clapabi::Process& process) noexcept;
-    void handleInputEvent (const clapabi::EventHeader& header, uint32_t sampleInBlock) noexcept;
+    int32_t process (const clap_process_t& process) noexcept;
+    void handleInputEvent (const clap_event_header_t& header, uint32_t sampleInBlock) noexcept;
     void applyParameterValue (const ClapParameterTable::Entry& entry, double plainValue) noexcept;
-    void renderSlice (const clapabi::Process& process, uint32_t start, uint32_t frames) noexcept;
-    void flushParameters (const clapabi::InputEvents* in, const clapabi::OutputEvents* out) noexcept;
+    void renderSlice (const clap_process_t& process, uint32_t start, uint32_t frames) noexcept;
+    void flushParameters (const clap_input_events_t* in, const clap_output_events_t* out) noexcept;
 
     // Audio ports
     uint32_t audioPortCount (bool isInput) const noexcept;
-    bool audioPortInfo (uint32_t index, bool isInput, clapabi::AudioPortInfo& info) const;
+    bool audioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t& info) const;
     uint32_t audioPortsConfigCount() const noexcept;
-    bool audioPortsConfig (uint32_t index, clapabi::AudioPortsConfig& config) const;
-    bool selectAudioPortsConfig (clapabi::ClapId configId);
-    bool configurePorts (const clapabi::AudioPortConfigurationRequest* requests, uint32_t count, bool apply);
+    bool audioPortsConfig (uint32_t index, clap_audio_ports_config_t& config) const;
+    bool selectAudioPortsConfig (clap_id configId);
+    bool configurePorts (const clap_audio_port_configuration_request_t* requests, uint32_t count, bool apply);
     juce::AudioProcessor::BusesLayout busesLayoutFor (const PortLayout& layout) const;
 
     // Parameters
     uint32_t parameterCount() const noexcept;
-    bool parameterInfo (uint32_t index, clapabi::ParamInfo& info) const;
-    bool parameterValue (clapabi::ClapId id, double& value) const;
-    bool parameterValueToText (clapabi::ClapId id, double value, char* buffer, uint32_t capacity) const;
-    bool parameterTextToValue (clapabi::ClapId id, const char* text, double& value) const;
+    bool parameterInfo (uint32_t index, clap_param_info_t& info) const;
+    bool parameterValue (clap_id id, double& value) const;
+    bool parameterValueToText (clap_id id, double value, char* buffer, uint32_t capacity) const;
+    bool parameterTextToValue (clap_id id, const char* text, double& value) const;
 
     // State
-    bool saveState (const clapabi::OutputStream& stream);
-    bool loadState (const clapabi::InputStream& stream);
+    bool saveState (const clap_ostream_t& stream);
+    bool loadState (const clap_istream_t& stream);
 
     // Latency and tail
     uint32_t latencySamples() const noexcept;
@@ -88,13 +88,13 @@ private:
     bool guiSetScale (double scale);
     bool guiGetSize (uint32_t& width, uint32_t& height) const;
     bool guiCanResize() const;
-    bool guiGetResizeHints (clapabi::GuiResizeHints& hints) const;
+    bool guiGetResizeHints (clap_gui_resize_hints_t& hints) const;
     bool guiAdjustSize (uint32_t& width, uint32_t& height) const;
     bool guiSetSize (uint32_t width, uint32_t height);
-    bool guiSetParent (const clapabi::Window* window);
+    bool guiSetParent (const clap_window_t* window);
     bool guiShow();
     bool guiHide();
-    void onTimer (clapabi::ClapId timerId);
+    void onTimer (clap_id timerId);
     void onFd (int fd, uint32_t flags);
 
     template <typename Extension>
@@ -103,15 +103,15 @@ private:
     void logToHost (int32_t severity, const char* message) const noexcept;
 
     //==============================================================================
-    clapabi::Plugin plugin {};
-    const clapabi::Host& host;
+    clap_plugin_t plugin {};
+    const clap_host_t& host;
 
-    const clapabi::HostParams* hostParams = nullptr;
-    const clapabi::HostState* hostState = nullptr;
-    const clapabi::HostGui* hostGui = nullptr;
-    const clapabi::HostTimerSupport* hostTimers = nullptr;
-    const clapabi::HostPosixFdSupport* hostFds = nullptr;
-    const clapabi::HostLog* hostLog = nullptr;
+    const clap_host_params_t* hostParams = nullptr;
+    const clap_host_state_t* hostState = nullptr;
+    const clap_host_gui_t* hostGui = nullptr;
+    const clap_host_timer_support_t* hostTimers = nullptr;
+    const clap_host_posix_fd_support_t* hostFds = nullptr;
+    const clap_host_log_t* hostLog = nullptr;
 
     // Declaration order is teardown order in reverse: the editor goes before the processor,
     // the processor before JUCE.

@@ -6,30 +6,30 @@ namespace kestrelwave::clapbridge
 {
 namespace
 {
-uint32_t eventCount (const clapabi::InputEvents* events) noexcept
+uint32_t eventCount (const clap_input_events_t* events) noexcept
 {
     return events != nullptr && events->size != nullptr && events->get != nullptr ? events->size (events) : 0u;
 }
 
-bool hostGivesPort (const clapabi::Process& process, uint32_t port) noexcept
+bool hostGivesPort (const clap_process_t& process, uint32_t port) noexcept
 {
-    return process.audioInputs != nullptr && port < process.audioInputsCount
-           && process.audioInputs[port].data32 != nullptr && process.audioInputs[port].channelCount > 0;
+    return process.audio_inputs != nullptr && port < process.audio_inputs_count
+           && process.audio_inputs[port].data32 != nullptr && process.audio_inputs[port].channel_count > 0;
 }
 
 // The host channel feeding channel `channel` of a port: a port with fewer channels than ours
 // repeats its last one; a missing port or buffer gives none.
-const float* hostInputChannel (const clapabi::Process& process, uint32_t port, uint32_t channel) noexcept
+const float* hostInputChannel (const clap_process_t& process, uint32_t port, uint32_t channel) noexcept
 {
     if (! hostGivesPort (process, port))
         return nullptr;
 
-    const auto& buffer = process.audioInputs[port];
-    return buffer.data32[juce::jmin (channel, buffer.channelCount - 1)];
+    const auto& buffer = process.audio_inputs[port];
+    return buffer.data32[juce::jmin (channel, buffer.channel_count - 1)];
 }
 } // namespace
 
-int32_t ClapPluginInstance::process (const clapabi::Process& processData) noexcept
+int32_t ClapPluginInstance::process (const clap_process_t& processData) noexcept
 {
     if (! active || processor == nullptr)
         return clapabi::processError;
@@ -39,9 +39,9 @@ int32_t ClapPluginInstance::process (const clapabi::Process& processData) noexce
 
     playHead.beginBlock (processData.transport, sampleRate);
 
-    const auto* events = processData.inEvents;
+    const auto* events = processData.in_events;
     const uint32_t numEvents = eventCount (events);
-    const uint32_t frames = processData.framesCount;
+    const uint32_t frames = processData.frames_count;
     uint32_t nextEvent = 0;
     uint32_t position = 0;
 
@@ -78,26 +78,26 @@ int32_t ClapPluginInstance::process (const clapabi::Process& processData) noexce
             handleInputEvent (*event, frames);
 
     if (reporter != nullptr)
-        reporter->emitPending (processData.outEvents, 0);
+        reporter->emitPending (processData.out_events, 0);
 
     return clapabi::processContinue;
 }
 
-void ClapPluginInstance::handleInputEvent (const clapabi::EventHeader& header, uint32_t sampleInBlock) noexcept
+void ClapPluginInstance::handleInputEvent (const clap_event_header_t& header, uint32_t sampleInBlock) noexcept
 {
-    if (header.spaceId != clapabi::coreEventSpaceId)
+    if (header.space_id != clapabi::coreEventSpaceId)
         return;
 
     switch (header.type)
     {
         case clapabi::eventParamValue:
         {
-            if (header.size < sizeof (clapabi::EventParamValue))
+            if (header.size < sizeof (clap_event_param_value_t))
                 return;
 
-            const auto& event = reinterpret_cast<const clapabi::EventParamValue&> (header);
+            const auto& event = reinterpret_cast<const clap_event_param_value_t&> (header);
 
-            if (const auto* entry = parameters->find (event.paramId))
+            if (const auto* entry = parameters->find (event.param_id))
                 applyParameterValue (*entry, event.value);
 
             return;
@@ -105,8 +105,8 @@ void ClapPluginInstance::handleInputEvent (const clapabi::EventHeader& header, u
 
         case clapabi::eventTransport:
         {
-            if (header.size >= sizeof (clapabi::EventTransport))
-                playHead.setTransport (reinterpret_cast<const clapabi::EventTransport&> (header), sampleInBlock);
+            if (header.size >= sizeof (clap_event_transport_t))
+                playHead.setTransport (reinterpret_cast<const clap_event_transport_t&> (header), sampleInBlock);
 
             return;
         }
@@ -131,7 +131,7 @@ void ClapPluginInstance::applyParameterValue (const ClapParameterTable::Entry& e
     parameter.sendValueChangedMessageToListeners (normalised);
 }
 
-void ClapPluginInstance::renderSlice (const clapabi::Process& processData, uint32_t start, uint32_t frames) noexcept
+void ClapPluginInstance::renderSlice (const clap_process_t& processData, uint32_t start, uint32_t frames) noexcept
 {
     if (frames == 0)
         return;
@@ -185,15 +185,15 @@ void ClapPluginInstance::renderSlice (const clapabi::Process& processData, uint3
 
     midiBuffer.clear();
 
-    if (processData.audioOutputs == nullptr || processData.audioOutputsCount == 0)
+    if (processData.audio_outputs == nullptr || processData.audio_outputs_count == 0)
         return;
 
-    auto& output = processData.audioOutputs[0];
+    auto& output = processData.audio_outputs[0];
 
     if (output.data32 == nullptr)
         return;
 
-    for (uint32_t channel = 0; channel < output.channelCount; ++channel)
+    for (uint32_t channel = 0; channel < output.channel_count; ++channel)
     {
         auto* destination = output.data32[channel];
 
@@ -206,10 +206,10 @@ void ClapPluginInstance::renderSlice (const clapabi::Process& processData, uint3
             juce::FloatVectorOperations::clear (destination + start, numSamples);
     }
 
-    output.constantMask = 0;
+    output.constant_mask = 0;
 }
 
-void ClapPluginInstance::flushParameters (const clapabi::InputEvents* in, const clapabi::OutputEvents* out) noexcept
+void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const clap_output_events_t* out) noexcept
 {
     if (processor == nullptr)
         return;

@@ -5,9 +5,9 @@
 namespace kestrelwave::clapbridge
 {
 HostEventLoop::HostEventLoop (JuceRuntime& runtimeToDrive,
-                              const clapabi::Host& hostToUse,
-                              const clapabi::HostTimerSupport& hostTimers,
-                              const clapabi::HostPosixFdSupport* hostFds,
+                              const clap_host_t& hostToUse,
+                              const clap_host_timer_support_t& hostTimers,
+                              const clap_host_posix_fd_support_t* hostFds,
                               std::function<void()> requestCallback)
     : runtime (runtimeToDrive),
       host (hostToUse),
@@ -17,7 +17,7 @@ HostEventLoop::HostEventLoop (JuceRuntime& runtimeToDrive,
 {
     runtime.beginHostDrivenLoop();
 
-    if (timers.registerTimer == nullptr || ! timers.registerTimer (&host, timerPeriodMs, &timerId))
+    if (timers.register_timer == nullptr || ! timers.register_timer (&host, timerPeriodMs, &timerId))
         timerId = clapabi::invalidId;
 
     if (fdSupport != nullptr)
@@ -33,20 +33,20 @@ HostEventLoop::~HostEventLoop()
     {
         juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
 
-        if (fdSupport->unregisterFd != nullptr)
+        if (fdSupport->unregister_fd != nullptr)
             for (const int fd : registeredFds)
-                fdSupport->unregisterFd (&host, fd);
+                fdSupport->unregister_fd (&host, fd);
 
         registeredFds.clear();
     }
 
-    if (timerId != clapabi::invalidId && timers.unregisterTimer != nullptr)
-        timers.unregisterTimer (&host, timerId);
+    if (timerId != clapabi::invalidId && timers.unregister_timer != nullptr)
+        timers.unregister_timer (&host, timerId);
 
     runtime.endHostDrivenLoop();
 }
 
-bool HostEventLoop::onTimer (clapabi::ClapId id)
+bool HostEventLoop::onTimer (clap_id id)
 {
     if (id != timerId || timerId == clapabi::invalidId)
         return false;
@@ -86,7 +86,7 @@ void HostEventLoop::fdCallbacksChanged()
 
 void HostEventLoop::syncFds()
 {
-    if (fdSupport == nullptr || fdSupport->registerFd == nullptr || fdSupport->unregisterFd == nullptr)
+    if (fdSupport == nullptr || fdSupport->register_fd == nullptr || fdSupport->unregister_fd == nullptr)
         return;
 
     auto wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
@@ -94,14 +94,14 @@ void HostEventLoop::syncFds()
 
     for (const int fd : registeredFds)
         if (! std::binary_search (wanted.begin(), wanted.end(), fd))
-            fdSupport->unregisterFd (&host, fd);
+            fdSupport->unregister_fd (&host, fd);
 
     std::vector<int> nowRegistered;
 
     for (const int fd : wanted)
     {
         if (std::binary_search (registeredFds.begin(), registeredFds.end(), fd)
-            || fdSupport->registerFd (&host, fd, clapabi::posixFdRead | clapabi::posixFdError))
+            || fdSupport->register_fd (&host, fd, clapabi::posixFdRead | clapabi::posixFdError))
             nowRegistered.push_back (fd);
     }
 

@@ -24,9 +24,9 @@ public:
 
     // requestMainThreadCallback asks the host for on_main_thread (host->request_callback).
     HostEventLoop (JuceRuntime& runtime,
-                   const clapabi::Host& host,
-                   const clapabi::HostTimerSupport& timers,
-                   const clapabi::HostPosixFdSupport* fds,
+                   const clap_host_t& host,
+                   const clap_host_timer_support_t& timers,
+                   const clap_host_posix_fd_support_t* fds,
                    std::function<void()> requestMainThreadCallback);
     ~HostEventLoop() override;
 
@@ -34,7 +34,7 @@ public:
     bool isDrivenByHost() const noexcept { return timerId != clapabi::invalidId || ! registeredFds.empty(); }
 
     // Host callbacks, on the main thread. onTimer returns false for a timer that is not ours.
-    bool onTimer (clapabi::ClapId timerId);
+    bool onTimer (clap_id timerId);
     void onFd (int fd);
     void onMainThread();
 
@@ -43,12 +43,12 @@ private:
     void syncFds();
 
     JuceRuntime& runtime;
-    const clapabi::Host& host;
-    const clapabi::HostTimerSupport& timers;
-    const clapabi::HostPosixFdSupport* fdSupport;
+    const clap_host_t& host;
+    const clap_host_timer_support_t& timers;
+    const clap_host_posix_fd_support_t* fdSupport;
     std::function<void()> requestMainThreadCallback;
 
-    clapabi::ClapId timerId = clapabi::invalidId;
+    clap_id timerId = clapabi::invalidId;
     std::vector<int> registeredFds;
     std::atomic<bool> fdSyncPending { false };
     const std::thread::id mainThread = std::this_thread::get_id();

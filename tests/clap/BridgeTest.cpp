@@ -20,7 +20,7 @@ namespace
 struct Pushed
 {
     uint16_t type;
-    clapabi::ClapId id;
+    clap_id id;
     double value;
     uint32_t flags;
 
@@ -42,7 +42,7 @@ struct Recorder
     Recorder()
     {
         list.ctx = this;
-        list.tryPush = [] (const clapabi::OutputEvents* l, const clapabi::EventHeader* header)
+        list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* header)
         {
             auto& self = *static_cast<Recorder*> (l->ctx);
 
@@ -53,16 +53,16 @@ struct Recorder
 
             if (header->type == clapabi::eventParamValue)
             {
-                const auto& v = reinterpret_cast<const clapabi::EventParamValue&> (*header);
-                EXPECT_EQ (header->size, sizeof (clapabi::EventParamValue));
-                EXPECT_EQ (v.noteId, -1);
-                p.id = v.paramId;
+                const auto& v = reinterpret_cast<const clap_event_param_value_t&> (*header);
+                EXPECT_EQ (header->size, sizeof (clap_event_param_value_t));
+                EXPECT_EQ (v.note_id, -1);
+                p.id = v.param_id;
                 p.value = v.value;
             }
             else
             {
-                EXPECT_EQ (header->size, sizeof (clapabi::EventParamGesture));
-                p.id = reinterpret_cast<const clapabi::EventParamGesture&> (*header).paramId;
+                EXPECT_EQ (header->size, sizeof (clap_event_param_gesture_t));
+                p.id = reinterpret_cast<const clap_event_param_gesture_t&> (*header).param_id;
             }
 
             self.events.push_back (p);
@@ -72,7 +72,7 @@ struct Recorder
 
     std::vector<Pushed> events;
     size_t capacity = SIZE_MAX;
-    clapabi::OutputEvents list {};
+    clap_output_events_t list {};
 };
 
 constexpr auto begin = clapabi::eventParamGestureBegin;
@@ -89,7 +89,7 @@ protected:
     }
 
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
-    static clapabi::ClapId idOf (const char* id) { return clapParameterId (id); }
+    static clap_id idOf (const char* id) { return clapParameterId (id); }
 
     std::vector<Pushed> emit()
     {
@@ -280,22 +280,22 @@ TEST (ClapParameterTable, FindsEveryParameterByItsId)
 //==============================================================================
 namespace
 {
-clapabi::EventTransport transportAt (double beats, double seconds, double tempo, bool playing)
+clap_event_transport_t transportAt (double beats, double seconds, double tempo, bool playing)
 {
-    clapabi::EventTransport t {};
+    clap_event_transport_t t {};
     t.header = { sizeof (t), 0, clapabi::coreEventSpaceId, clapabi::eventTransport, 0 };
     t.flags = clapabi::transportHasTempo | clapabi::transportHasBeatsTimeline | clapabi::transportHasSecondsTimeline
               | clapabi::transportHasTimeSignature | clapabi::transportIsLoopActive
               | (playing ? clapabi::transportIsPlaying : 0u);
-    t.songPosBeats = static_cast<clapabi::BeatTime> (beats * clapabi::beatTimeFactor);
-    t.songPosSeconds = static_cast<clapabi::SecTime> (seconds * clapabi::secTimeFactor);
+    t.song_pos_beats = static_cast<clap_beattime> (beats * clapabi::beatTimeFactor);
+    t.song_pos_seconds = static_cast<clap_sectime> (seconds * clapabi::secTimeFactor);
     t.tempo = tempo;
-    t.loopStartBeats = 4 * clapabi::beatTimeFactor;
-    t.loopEndBeats = 12 * clapabi::beatTimeFactor;
-    t.barStart = 6 * clapabi::beatTimeFactor;
-    t.barNumber = 2;
-    t.timeSignatureNumerator = 3;
-    t.timeSignatureDenominator = 4;
+    t.loop_start_beats = 4 * clapabi::beatTimeFactor;
+    t.loop_end_beats = 12 * clapabi::beatTimeFactor;
+    t.bar_start = 6 * clapabi::beatTimeFactor;
+    t.bar_number = 2;
+    t.tsig_num = 3;
+    t.tsig_denom = 4;
     return t;
 }
 } // namespace

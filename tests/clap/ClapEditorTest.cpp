@@ -26,7 +26,7 @@ bool hasDisplay()
 double parameterValue (const PluginInstance& instance, const std::string& stringId)
 {
     double value = std::nan ("");
-    instance.extension<PluginParams> (ids::params)->getValue (instance.plugin, fnv1a (stringId), &value);
+    instance.extension<clap_plugin_params_t> (ids::params)->get_value (instance.plugin, fnv1a (stringId), &value);
     return value;
 }
 
@@ -38,14 +38,6 @@ std::array<double, 5> bandFrequencies (const PluginInstance& instance)
         frequencies[band] = parameterValue (instance, "band" + std::to_string (band) + "FreqHz");
 
     return frequencies;
-}
-
-bool pumpUntil (TestHost& host, const Plugin* plugin, const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 100 && ! condition(); ++i)
-        host.pump (plugin, 20ms);
-
-    return condition();
 }
 
 bool bandsAt (const PluginInstance& instance, const std::array<double, 5>& expected)
@@ -60,18 +52,18 @@ bool bandsAt (const PluginInstance& instance, const std::array<double, 5>& expec
 }
 
 // One audio block carrying a parameter event, from a thread of its own as a host's audio thread.
-void processWithEvent (const Plugin* plugin, const std::string& stringId, double value)
+void processWithEvent (const clap_plugin_t* plugin, const std::string& stringId, double value)
 {
     std::thread audio ([&]
     {
-        ASSERT_TRUE (plugin->startProcessing (plugin));
+        ASSERT_TRUE (plugin->start_processing (plugin));
         AudioBlock block (2, 256);
         InputEventList in;
         OutputEventList out;
         in.addParamValue (0, fnv1a (stringId), value);
         auto process = block.process (in.events(), out.events());
         EXPECT_EQ (plugin->process (plugin, &process), processContinue);
-        plugin->stopProcessing (plugin);
+        plugin->stop_processing (plugin);
     });
     audio.join();
 }
@@ -92,38 +84,38 @@ TEST (ClapEditor, OpensInTheHostWindowAndFollowsAntiKeyAutomation)
     ASSERT_TRUE (instance.isValid());
     ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
 
-    const auto* gui = instance.extension<PluginGui> (ids::gui);
+    const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
     ASSERT_NE (gui, nullptr);
     ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
 
     // The editor's size is the base size at one of its interface scales.
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE (gui->getSize (instance.plugin, &width, &height));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     const std::array<std::pair<uint32_t, uint32_t>, 4> scaledSizes { { { 900, 615 }, { 1200, 820 }, { 1500, 1025 }, { 1800, 1230 } } };
     EXPECT_NE (std::find (scaledSizes.begin(), scaledSizes.end(), std::pair { width, height }), scaledSizes.end())
         << width << " x " << height;
 
-    Window window {};
+    clap_window_t window {};
     window.api = ids::windowApiX11;
     window.x11 = parent.window();
-    ASSERT_TRUE (gui->setParent (instance.plugin, &window));
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
     ASSERT_TRUE (gui->show (instance.plugin));
 
-    ASSERT_TRUE (pumpUntil (host, instance.plugin, [&] { const auto c = parent.children(); return c.size() == 1 && c[0].viewable; }));
+    ASSERT_TRUE (host.pumpUntil (instance.plugin, [&] { const auto c = parent.children(); return c.size() == 1 && c[0].viewable; }));
     const auto child = parent.children().front();
     EXPECT_EQ (static_cast<uint32_t> (child.width), width);
     EXPECT_EQ (static_cast<uint32_t> (child.height), height);
-    EXPECT_TRUE (pumpUntil (host, instance.plugin, [&] { return parent.showsPaintedContent (child.window); }));
+    EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return parent.showsPaintedContent (child.window); }));
 
     const auto before = bandFrequencies (instance);
 
     // Automation while the transport runs: the switch arrives inside an audio block.
     processWithEvent (instance.plugin, "antiKeyEnabled", 1.0);
-    EXPECT_TRUE (pumpUntil (host, instance.plugin, [&] { return bandsAt (instance, { 92.50, 277.18, 1244.51, 3322.44, 7458.62 }); }))
+    EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return bandsAt (instance, { 92.50, 277.18, 1244.51, 3322.44, 7458.62 }); }))
         << "the bands sit on the clash notes of C major";
 
     processWithEvent (instance.plugin, "antiKeyEnabled", 0.0);
-    EXPECT_TRUE (pumpUntil (host, instance.plugin, [&] { return bandsAt (instance, before); })) << "and go back";
+    EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return bandsAt (instance, before); })) << "and go back";
 
     // A host that changes the root outside playback: the bands follow the new root's clashes.
     {
@@ -131,12 +123,12 @@ TEST (ClapEditor, OpensInTheHostWindowAndFollowsAntiKeyAutomation)
         OutputEventList out;
         in.addParamValue (0, fnv1a ("antiKeyEnabled"), 1.0);
         in.addParamValue (0, fnv1a ("rootNote"), 9.0);
-        instance.extension<PluginParams> (ids::params)->flush (instance.plugin, in.events(), out.events());
+        instance.extension<clap_plugin_params_t> (ids::params)->flush (instance.plugin, in.events(), out.events());
     }
-    EXPECT_TRUE (pumpUntil (host, instance.plugin, [&] { return std::abs (bandFrequencies (instance)[0] - 77.78) < 0.02; }))
+    EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return std::abs (bandFrequencies (instance)[0] - 77.78) < 0.02; }))
         << "band 0 on D#2, the tritone of A";
 
     gui->destroy (instance.plugin);
-    EXPECT_TRUE (pumpUntil (host, instance.plugin, [&] { return parent.children().empty(); }));
+    EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return parent.children().empty(); }));
     instance.plugin->deactivate (instance.plugin);
 }

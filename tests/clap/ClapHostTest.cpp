@@ -17,6 +17,8 @@
 #include <set>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <typeinfo>
 
 using namespace kestrelwave::claptest;
 using namespace std::chrono_literals;
@@ -70,7 +72,7 @@ std::vector<ExpectedParameter> expectedParameters()
     return expected;
 }
 
-ClapId idOf (const std::string& stringId) { return fnv1a (stringId); }
+clap_id idOf (const std::string& stringId) { return fnv1a (stringId); }
 
 //==============================================================================
 struct SineRun
@@ -87,14 +89,14 @@ struct SineRun
 
 // Plays a 1 kHz sine at 0.25 through an active plug-in, from a thread of its own as a host's
 // audio thread does; events(block, list) may add events to each block.
-SineRun runSine (const Plugin* plugin, double sampleRate, uint32_t blockSize, int blocks, uint32_t channels = 2,
+SineRun runSine (const clap_plugin_t* plugin, double sampleRate, uint32_t blockSize, int blocks, uint32_t channels = 2,
                  std::function<void (int, InputEventList&)> events = {}, int measureFromBlock = 0)
 {
     SineRun run;
 
     std::thread audioThread ([&]
     {
-        if (! plugin->startProcessing (plugin))
+        if (! plugin->start_processing (plugin))
         {
             run.allProcessed = false;
             return;
@@ -147,18 +149,18 @@ SineRun runSine (const Plugin* plugin, double sampleRate, uint32_t blockSize, in
         }
 
         run.outputEvents = out.recorded;
-        plugin->stopProcessing (plugin);
+        plugin->stop_processing (plugin);
     });
 
     audioThread.join();
     return run;
 }
 
-double valueOf (const PluginInstance& instance, ClapId id)
+double valueOf (const PluginInstance& instance, clap_id id)
 {
-    const auto* params = instance.extension<PluginParams> (ids::params);
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
     double value = std::nan ("");
-    EXPECT_TRUE (params->getValue (instance.plugin, id, &value));
+    EXPECT_TRUE (params->get_value (instance.plugin, id, &value));
     return value;
 }
 
@@ -170,26 +172,26 @@ void setByFlush (const PluginInstance& instance, std::initializer_list<std::pair
     for (const auto& [stringId, value] : values)
         in.addParamValue (0, idOf (stringId), value);
 
-    instance.extension<PluginParams> (ids::params)->flush (instance.plugin, in.events(), out.events());
+    instance.extension<clap_plugin_params_t> (ids::params)->flush (instance.plugin, in.events(), out.events());
 }
 
 std::vector<uint8_t> saveState (const PluginInstance& instance, size_t piece = SIZE_MAX)
 {
     MemoryOutputStream stream (piece);
-    EXPECT_TRUE (instance.extension<PluginState> (ids::state)->save (instance.plugin, stream.stream()));
+    EXPECT_TRUE (instance.extension<clap_plugin_state_t> (ids::state)->save (instance.plugin, stream.stream()));
     return stream.bytes;
 }
 
 bool loadState (const PluginInstance& instance, std::vector<uint8_t> bytes, size_t piece = SIZE_MAX)
 {
     MemoryInputStream stream (std::move (bytes), piece);
-    return instance.extension<PluginState> (ids::state)->load (instance.plugin, stream.stream());
+    return instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, stream.stream());
 }
 
-AudioPortInfo portInfo (const PluginInstance& instance, uint32_t index, bool isInput)
+clap_audio_port_info_t portInfo (const PluginInstance& instance, uint32_t index, bool isInput)
 {
-    AudioPortInfo info {};
-    EXPECT_TRUE (instance.extension<PluginAudioPorts> (ids::audioPorts)->get (instance.plugin, index, isInput, &info));
+    clap_audio_port_info_t info {};
+    EXPECT_TRUE (instance.extension<clap_plugin_audio_ports_t> (ids::audioPorts)->get (instance.plugin, index, isInput, &info));
     return info;
 }
 
@@ -215,20 +217,89 @@ protected:
 } // namespace
 
 //==============================================================================
+// A function type is known by the mangled names of the types in its signature; UBSan's function
+// check compares exactly these between a caller and the function it calls. Hosts compile the
+// ABI's C structs, whose names mangle as their bare tags at global scope, so ours must too, or
+// every call between such a host and the module is a call through the wrong function type.
+TEST (ClapAbiTypes, MangleAsTheAbisOwnCTypes)
+{
+    const std::pair<const char*, const char*> structs[] {
+        { typeid (clap_version_t).name(), "clap_version" },
+        { typeid (clap_plugin_descriptor_t).name(), "clap_plugin_descriptor" },
+        { typeid (clap_host_t).name(), "clap_host" },
+        { typeid (clap_plugin_t).name(), "clap_plugin" },
+        { typeid (clap_plugin_factory_t).name(), "clap_plugin_factory" },
+        { typeid (clap_plugin_entry_t).name(), "clap_plugin_entry" },
+        { typeid (clap_event_header_t).name(), "clap_event_header" },
+        { typeid (clap_event_param_value_t).name(), "clap_event_param_value" },
+        { typeid (clap_event_param_mod_t).name(), "clap_event_param_mod" },
+        { typeid (clap_event_param_gesture_t).name(), "clap_event_param_gesture" },
+        { typeid (clap_event_transport_t).name(), "clap_event_transport" },
+        { typeid (clap_input_events_t).name(), "clap_input_events" },
+        { typeid (clap_output_events_t).name(), "clap_output_events" },
+        { typeid (clap_audio_buffer_t).name(), "clap_audio_buffer" },
+        { typeid (clap_process_t).name(), "clap_process" },
+        { typeid (clap_istream_t).name(), "clap_istream" },
+        { typeid (clap_ostream_t).name(), "clap_ostream" },
+        { typeid (clap_audio_port_info_t).name(), "clap_audio_port_info" },
+        { typeid (clap_plugin_audio_ports_t).name(), "clap_plugin_audio_ports" },
+        { typeid (clap_host_audio_ports_t).name(), "clap_host_audio_ports" },
+        { typeid (clap_audio_ports_config_t).name(), "clap_audio_ports_config" },
+        { typeid (clap_plugin_audio_ports_config_t).name(), "clap_plugin_audio_ports_config" },
+        { typeid (clap_audio_port_configuration_request_t).name(), "clap_audio_port_configuration_request" },
+        { typeid (clap_plugin_configurable_audio_ports_t).name(), "clap_plugin_configurable_audio_ports" },
+        { typeid (clap_param_info_t).name(), "clap_param_info" },
+        { typeid (clap_plugin_params_t).name(), "clap_plugin_params" },
+        { typeid (clap_host_params_t).name(), "clap_host_params" },
+        { typeid (clap_plugin_state_t).name(), "clap_plugin_state" },
+        { typeid (clap_host_state_t).name(), "clap_host_state" },
+        { typeid (clap_plugin_latency_t).name(), "clap_plugin_latency" },
+        { typeid (clap_host_latency_t).name(), "clap_host_latency" },
+        { typeid (clap_plugin_tail_t).name(), "clap_plugin_tail" },
+        { typeid (clap_host_tail_t).name(), "clap_host_tail" },
+        { typeid (clap_window_t).name(), "clap_window" },
+        { typeid (clap_gui_resize_hints_t).name(), "clap_gui_resize_hints" },
+        { typeid (clap_plugin_gui_t).name(), "clap_plugin_gui" },
+        { typeid (clap_host_gui_t).name(), "clap_host_gui" },
+        { typeid (clap_plugin_timer_support_t).name(), "clap_plugin_timer_support" },
+        { typeid (clap_host_timer_support_t).name(), "clap_host_timer_support" },
+        { typeid (clap_plugin_posix_fd_support_t).name(), "clap_plugin_posix_fd_support" },
+        { typeid (clap_host_posix_fd_support_t).name(), "clap_host_posix_fd_support" },
+        { typeid (clap_host_log_t).name(), "clap_host_log" },
+        { typeid (clap_host_thread_check_t).name(), "clap_host_thread_check" },
+    };
+
+    for (const auto& [mangled, tag] : structs)
+        EXPECT_EQ (std::string (mangled), std::to_string (std::strlen (tag)) + tag);
+
+    // Whole signatures, the scalar typedefs included (clap_id is uint32_t, the process status int32_t).
+    const auto functionType = [] (const auto member) { return std::string (typeid (std::remove_pointer_t<decltype (member)>).name()); };
+    EXPECT_EQ (functionType (clap_plugin_t {}.init), "FbPK11clap_pluginE");
+    EXPECT_EQ (functionType (clap_plugin_t {}.process), "FiPK11clap_pluginPK12clap_processE");
+    EXPECT_EQ (functionType (clap_plugin_factory_t {}.create_plugin), "FPK11clap_pluginPK19clap_plugin_factoryPK9clap_hostPKcE");
+    EXPECT_EQ (functionType (clap_plugin_entry_t {}.get_factory), "FPKvPKcE");
+    EXPECT_EQ (functionType (clap_plugin_params_t {}.flush), "FvPK11clap_pluginPK17clap_input_eventsPK18clap_output_eventsE");
+    EXPECT_EQ (functionType (clap_plugin_params_t {}.value_to_text), "FbPK11clap_pluginjdPcjE");
+    EXPECT_EQ (functionType (clap_plugin_gui_t {}.set_parent), "FbPK11clap_pluginPK11clap_windowE");
+    EXPECT_EQ (functionType (clap_plugin_state_t {}.load), "FbPK11clap_pluginPK12clap_istreamE");
+    EXPECT_EQ (functionType (clap_host_timer_support_t {}.register_timer), "FbPK9clap_hostjPjE");
+    EXPECT_EQ (functionType (clap_host_log_t {}.log), "FvPK9clap_hostiPKcE");
+}
+
 TEST_F (ClapHostTest, EntryAndFactoryOfferExactlyTheProduct)
 {
-    EXPECT_EQ (module->entry->clapVersion.major, 1u);
-    EXPECT_GE (module->entry->clapVersion.minor, 2u);
-    EXPECT_EQ (module->entry->getFactory ("clap.preset-discovery-factory/2"), nullptr);
-    EXPECT_EQ (module->entry->getFactory (nullptr), nullptr);
+    EXPECT_EQ (module->entry->clap_version.major, 1u);
+    EXPECT_GE (module->entry->clap_version.minor, 2u);
+    EXPECT_EQ (module->entry->get_factory ("clap.preset-discovery-factory/2"), nullptr);
+    EXPECT_EQ (module->entry->get_factory (nullptr), nullptr);
 
     const auto* factory = module->factory;
-    ASSERT_EQ (factory->getPluginCount (factory), 1u);
-    EXPECT_EQ (factory->getPluginDescriptor (factory, 1), nullptr);
+    ASSERT_EQ (factory->get_plugin_count (factory), 1u);
+    EXPECT_EQ (factory->get_plugin_descriptor (factory, 1), nullptr);
 
-    const auto* descriptor = factory->getPluginDescriptor (factory, 0);
+    const auto* descriptor = factory->get_plugin_descriptor (factory, 0);
     ASSERT_NE (descriptor, nullptr);
-    EXPECT_TRUE (isCompatible (descriptor->clapVersion));
+    EXPECT_TRUE (isCompatible (descriptor->clap_version));
     EXPECT_STREQ (descriptor->id, "com.fenwarp-audio.kestrelwave");
     EXPECT_STREQ (descriptor->name, "Kestrelwave");
     EXPECT_STREQ (descriptor->vendor, "Fenwarp Audio LLC");
@@ -240,8 +311,8 @@ TEST_F (ClapHostTest, EntryAndFactoryOfferExactlyTheProduct)
 
     EXPECT_EQ (features, (std::vector<std::string> { "audio-effect", "equalizer", "compressor", "stereo" }));
 
-    EXPECT_EQ (factory->createPlugin (factory, host.clapHost(), "com.fenwarp-audio.other"), nullptr);
-    EXPECT_EQ (factory->createPlugin (factory, nullptr, descriptor->id), nullptr);
+    EXPECT_EQ (factory->create_plugin (factory, host.clapHost(), "com.fenwarp-audio.other"), nullptr);
+    EXPECT_EQ (factory->create_plugin (factory, nullptr, descriptor->id), nullptr);
 
     // Nothing but clap_entry leaves the module.
     EXPECT_EQ (module->symbol ("_Z18createPluginFilterv"), nullptr);
@@ -255,13 +326,13 @@ TEST_F (ClapHostTest, OffersItsExtensionsWithNoLatencyAndNoTail)
 
     for (const char* id : { ids::audioPorts, ids::audioPortsConfig, ids::configurableAudioPorts, ids::configurableAudioPortsCompat,
                             ids::params, ids::state, ids::latency, ids::tail, ids::gui, ids::timerSupport, ids::posixFdSupport })
-        EXPECT_NE (instance.plugin->getExtension (instance.plugin, id), nullptr) << id;
+        EXPECT_NE (instance.plugin->get_extension (instance.plugin, id), nullptr) << id;
 
-    EXPECT_EQ (instance.plugin->getExtension (instance.plugin, "clap.note-ports"), nullptr);
-    EXPECT_EQ (instance.plugin->getExtension (instance.plugin, nullptr), nullptr);
+    EXPECT_EQ (instance.plugin->get_extension (instance.plugin, "clap.note-ports"), nullptr);
+    EXPECT_EQ (instance.plugin->get_extension (instance.plugin, nullptr), nullptr);
 
-    const auto* latency = instance.extension<PluginLatency> (ids::latency);
-    const auto* tail = instance.extension<PluginTail> (ids::tail);
+    const auto* latency = instance.extension<clap_plugin_latency_t> (ids::latency);
+    const auto* tail = instance.extension<clap_plugin_tail_t> (ids::tail);
 
     EXPECT_EQ (latency->get (instance.plugin), 0u);
     ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 512));
@@ -275,11 +346,11 @@ TEST_F (ClapHostTest, AudioPortsAreAStereoPairAndAStereoSidechain)
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
 
-    const auto* ports = instance.extension<PluginAudioPorts> (ids::audioPorts);
+    const auto* ports = instance.extension<clap_plugin_audio_ports_t> (ids::audioPorts);
     ASSERT_EQ (ports->count (instance.plugin, true), 2u);
     ASSERT_EQ (ports->count (instance.plugin, false), 1u);
 
-    AudioPortInfo unused {};
+    clap_audio_port_info_t unused {};
     EXPECT_FALSE (ports->get (instance.plugin, 2, true, &unused));
     EXPECT_FALSE (ports->get (instance.plugin, 1, false, &unused));
 
@@ -289,19 +360,19 @@ TEST_F (ClapHostTest, AudioPortsAreAStereoPairAndAStereoSidechain)
 
     EXPECT_STREQ (input.name, "Input");
     EXPECT_EQ (input.flags & audioPortIsMain, audioPortIsMain);
-    EXPECT_EQ (input.channelCount, 2u);
-    EXPECT_STREQ (input.portType, "stereo");
-    EXPECT_EQ (input.inPlacePair, output.id);
+    EXPECT_EQ (input.channel_count, 2u);
+    EXPECT_STREQ (input.port_type, "stereo");
+    EXPECT_EQ (input.in_place_pair, output.id);
 
     EXPECT_STREQ (sidechain.name, "Sidechain");
     EXPECT_EQ (sidechain.flags & audioPortIsMain, 0u);
-    EXPECT_EQ (sidechain.channelCount, 2u);
-    EXPECT_STREQ (sidechain.portType, "stereo");
+    EXPECT_EQ (sidechain.channel_count, 2u);
+    EXPECT_STREQ (sidechain.port_type, "stereo");
     EXPECT_NE (sidechain.id, input.id);
 
     EXPECT_STREQ (output.name, "Output");
     EXPECT_EQ (output.flags & audioPortIsMain, audioPortIsMain);
-    EXPECT_EQ (output.channelCount, 2u);
+    EXPECT_EQ (output.channel_count, 2u);
     EXPECT_EQ ((output.flags & audioPortSupports64Bits), 0u);
 }
 
@@ -310,13 +381,13 @@ TEST_F (ClapHostTest, HostCanAskForMonoThroughConfigurableAudioPorts)
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
 
-    const auto* configurable = instance.extension<PluginConfigurableAudioPorts> (ids::configurableAudioPorts);
-    ASSERT_EQ (configurable, instance.extension<PluginConfigurableAudioPorts> (ids::configurableAudioPortsCompat));
+    const auto* configurable = instance.extension<clap_plugin_configurable_audio_ports_t> (ids::configurableAudioPorts);
+    ASSERT_EQ (configurable, instance.extension<clap_plugin_configurable_audio_ports_t> (ids::configurableAudioPortsCompat));
 
     struct Case
     {
         const char* what;
-        std::vector<AudioPortConfigurationRequest> requests;
+        std::vector<clap_audio_port_configuration_request_t> requests;
         bool accepted;
     };
 
@@ -332,20 +403,20 @@ TEST_F (ClapHostTest, HostCanAskForMonoThroughConfigurableAudioPorts)
     for (const auto& c : cases)
     {
         const auto count = static_cast<uint32_t> (c.requests.size());
-        EXPECT_EQ (configurable->canApplyConfiguration (instance.plugin, c.requests.data(), count), c.accepted) << c.what;
-        EXPECT_EQ (configurable->applyConfiguration (instance.plugin, c.requests.data(), count), c.accepted) << c.what;
+        EXPECT_EQ (configurable->can_apply_configuration (instance.plugin, c.requests.data(), count), c.accepted) << c.what;
+        EXPECT_EQ (configurable->apply_configuration (instance.plugin, c.requests.data(), count), c.accepted) << c.what;
     }
 
     // The output follows the main input; the sidechain keeps its own setting.
-    EXPECT_EQ (portInfo (instance, 0, true).channelCount, 1u);
-    EXPECT_STREQ (portInfo (instance, 0, true).portType, "mono");
-    EXPECT_EQ (portInfo (instance, 0, false).channelCount, 1u);
-    EXPECT_EQ (portInfo (instance, 1, true).channelCount, 1u);
+    EXPECT_EQ (portInfo (instance, 0, true).channel_count, 1u);
+    EXPECT_STREQ (portInfo (instance, 0, true).port_type, "mono");
+    EXPECT_EQ (portInfo (instance, 0, false).channel_count, 1u);
+    EXPECT_EQ (portInfo (instance, 1, true).channel_count, 1u);
 
     ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
 
-    const AudioPortConfigurationRequest stereo { true, 0, 2, nullptr, nullptr };
-    EXPECT_FALSE (configurable->applyConfiguration (instance.plugin, &stereo, 1)) << "no changes while active";
+    const clap_audio_port_configuration_request_t stereo { true, 0, 2, nullptr, nullptr };
+    EXPECT_FALSE (configurable->apply_configuration (instance.plugin, &stereo, 1)) << "no changes while active";
 
     const auto run = runSine (instance.plugin, 48000.0, 256, 20, 1, {}, 4);
     EXPECT_TRUE (run.allProcessed);
@@ -359,28 +430,28 @@ TEST_F (ClapHostTest, HostCanSelectMonoOrStereoFromThePortConfigurations)
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
 
-    const auto* configs = instance.extension<PluginAudioPortsConfig> (ids::audioPortsConfig);
+    const auto* configs = instance.extension<clap_plugin_audio_ports_config_t> (ids::audioPortsConfig);
     ASSERT_EQ (configs->count (instance.plugin), 2u);
 
-    AudioPortsConfig stereo {}, mono {};
+    clap_audio_ports_config_t stereo {}, mono {};
     ASSERT_TRUE (configs->get (instance.plugin, 0, &stereo));
     ASSERT_TRUE (configs->get (instance.plugin, 1, &mono));
     EXPECT_FALSE (configs->get (instance.plugin, 2, &mono));
 
     EXPECT_STREQ (stereo.name, "Stereo");
-    EXPECT_EQ (stereo.mainInputChannelCount, 2u);
-    EXPECT_EQ (stereo.mainOutputChannelCount, 2u);
-    EXPECT_EQ (stereo.inputPortCount, 2u);
+    EXPECT_EQ (stereo.main_input_channel_count, 2u);
+    EXPECT_EQ (stereo.main_output_channel_count, 2u);
+    EXPECT_EQ (stereo.input_port_count, 2u);
     EXPECT_STREQ (mono.name, "Mono");
-    EXPECT_EQ (mono.mainInputChannelCount, 1u);
-    EXPECT_STREQ (mono.mainOutputPortType, "mono");
+    EXPECT_EQ (mono.main_input_channel_count, 1u);
+    EXPECT_STREQ (mono.main_output_port_type, "mono");
 
     ASSERT_TRUE (configs->select (instance.plugin, mono.id));
-    EXPECT_EQ (portInfo (instance, 0, true).channelCount, 1u);
-    EXPECT_EQ (portInfo (instance, 0, false).channelCount, 1u);
+    EXPECT_EQ (portInfo (instance, 0, true).channel_count, 1u);
+    EXPECT_EQ (portInfo (instance, 0, false).channel_count, 1u);
 
     ASSERT_TRUE (configs->select (instance.plugin, stereo.id));
-    EXPECT_EQ (portInfo (instance, 0, false).channelCount, 2u);
+    EXPECT_EQ (portInfo (instance, 0, false).channel_count, 2u);
     EXPECT_FALSE (configs->select (instance.plugin, 7));
 }
 
@@ -390,55 +461,55 @@ TEST_F (ClapHostTest, ParametersMatchTheParameterTable)
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
 
-    const auto* params = instance.extension<PluginParams> (ids::params);
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
     const auto expected = expectedParameters();
     ASSERT_EQ (expected.size(), 184u);
     ASSERT_EQ (params->count (instance.plugin), 184u);
 
-    std::set<ClapId> seen;
+    std::set<clap_id> seen;
 
     for (uint32_t i = 0; i < 184; ++i)
     {
         const auto& want = expected[i];
-        ParamInfo info {};
-        ASSERT_TRUE (params->getInfo (instance.plugin, i, &info)) << i;
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (instance.plugin, i, &info)) << i;
 
         EXPECT_EQ (info.id, idOf (want.stringId)) << want.stringId;
         EXPECT_TRUE (seen.insert (info.id).second) << "duplicate id for " << want.stringId;
         EXPECT_NE (info.id, invalidId);
         EXPECT_EQ (info.name, want.name);
         EXPECT_STREQ (info.module, "");
-        EXPECT_DOUBLE_EQ (info.minValue, want.minimum) << want.stringId;
-        EXPECT_DOUBLE_EQ (info.maxValue, want.maximum) << want.stringId;
-        EXPECT_NEAR (info.defaultValue, want.defaultValue, 1.0e-4 * std::max (1.0, std::abs (want.defaultValue))) << want.stringId;
+        EXPECT_DOUBLE_EQ (info.min_value, want.minimum) << want.stringId;
+        EXPECT_DOUBLE_EQ (info.max_value, want.maximum) << want.stringId;
+        EXPECT_NEAR (info.default_value, want.defaultValue, 1.0e-4 * std::max (1.0, std::abs (want.defaultValue))) << want.stringId;
 
         EXPECT_NE (info.flags & paramIsAutomatable, 0u) << want.stringId;
         EXPECT_EQ ((info.flags & paramIsStepped) != 0, want.stepped) << want.stringId;
         EXPECT_EQ ((info.flags & paramIsEnum) != 0, want.isEnum) << want.stringId;
         EXPECT_EQ (info.flags & (paramIsHidden | paramIsReadonly | paramIsBypass | paramIsModulatable), 0u);
 
-        EXPECT_NEAR (valueOf (instance, info.id), info.defaultValue, 1.0e-4 * std::max (1.0, std::abs (info.defaultValue))) << want.stringId;
+        EXPECT_NEAR (valueOf (instance, info.id), info.default_value, 1.0e-4 * std::max (1.0, std::abs (info.default_value))) << want.stringId;
     }
 
-    ParamInfo unused {};
-    EXPECT_FALSE (params->getInfo (instance.plugin, 184, &unused));
+    clap_param_info_t unused {};
+    EXPECT_FALSE (params->get_info (instance.plugin, 184, &unused));
 
     double unusedValue = 0.0;
-    EXPECT_FALSE (params->getValue (instance.plugin, 12345u, &unusedValue));
+    EXPECT_FALSE (params->get_value (instance.plugin, 12345u, &unusedValue));
 }
 
 TEST_F (ClapHostTest, ParameterIdsAreTheSameInEveryLoad)
 {
     const auto collect = [this]
     {
-        std::vector<ClapId> result;
+        std::vector<clap_id> result;
         PluginInstance instance (*module, host);
-        const auto* params = instance.extension<PluginParams> (ids::params);
+        const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
 
         for (uint32_t i = 0; i < params->count (instance.plugin); ++i)
         {
-            ParamInfo info {};
-            params->getInfo (instance.plugin, i, &info);
+            clap_param_info_t info {};
+            params->get_info (instance.plugin, i, &info);
             result.push_back (info.id);
         }
 
@@ -464,7 +535,7 @@ TEST_F (ClapHostTest, ValuesConvertToAndFromTextThroughTheParameters)
 {
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
-    const auto* params = instance.extension<PluginParams> (ids::params);
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
 
     struct Case
     {
@@ -490,30 +561,30 @@ TEST_F (ClapHostTest, ValuesConvertToAndFromTextThroughTheParameters)
     for (const auto& c : cases)
     {
         char text[64] {};
-        ASSERT_TRUE (params->valueToText (instance.plugin, idOf (c.stringId), c.value, text, sizeof (text))) << c.stringId;
+        ASSERT_TRUE (params->value_to_text (instance.plugin, idOf (c.stringId), c.value, text, sizeof (text))) << c.stringId;
         EXPECT_STREQ (text, c.text) << c.stringId << " " << c.value;
 
         double back = -999.0;
-        ASSERT_TRUE (params->textToValue (instance.plugin, idOf (c.stringId), c.text, &back)) << c.stringId;
+        ASSERT_TRUE (params->text_to_value (instance.plugin, idOf (c.stringId), c.text, &back)) << c.stringId;
         EXPECT_NEAR (back, c.value, 1.0e-5) << c.stringId << " '" << c.text << "'";
     }
 
     // Text that names no choice is refused rather than read as the first choice.
     double unchanged = -1.0;
-    EXPECT_FALSE (params->textToValue (instance.plugin, idOf ("rootNote"), "H", &unchanged));
-    EXPECT_FALSE (params->textToValue (instance.plugin, idOf ("band0Mode"), "", &unchanged));
+    EXPECT_FALSE (params->text_to_value (instance.plugin, idOf ("rootNote"), "H", &unchanged));
+    EXPECT_FALSE (params->text_to_value (instance.plugin, idOf ("band0Mode"), "", &unchanged));
     EXPECT_EQ (unchanged, -1.0);
 
     // A short buffer is filled, terminated and never overrun.
     char small[8];
     std::memset (small, 'x', sizeof (small));
-    ASSERT_TRUE (params->valueToText (instance.plugin, idOf ("antiKeyIntervalMode"), 0.0, small, 5));
+    ASSERT_TRUE (params->value_to_text (instance.plugin, idOf ("antiKeyIntervalMode"), 0.0, small, 5));
     EXPECT_EQ (std::strlen (small), 4u);
     EXPECT_EQ (small[5], 'x');
 
     char unused[16];
-    EXPECT_FALSE (params->valueToText (instance.plugin, 0x1234u, 0.0, unused, sizeof (unused)));
-    EXPECT_FALSE (params->valueToText (instance.plugin, idOf ("rootNote"), 0.0, nullptr, 0));
+    EXPECT_FALSE (params->value_to_text (instance.plugin, 0x1234u, 0.0, unused, sizeof (unused)));
+    EXPECT_FALSE (params->value_to_text (instance.plugin, idOf ("rootNote"), 0.0, nullptr, 0));
 }
 
 //==============================================================================
@@ -551,7 +622,7 @@ TEST_F (ClapHostTest, BlocksLargerThanAnnouncedAreProcessedWhole)
 
     std::thread audioThread ([&]
     {
-        ASSERT_TRUE (instance.plugin->startProcessing (instance.plugin));
+        ASSERT_TRUE (instance.plugin->start_processing (instance.plugin));
         AudioBlock block (2, 4096);
 
         for (uint32_t i = 0; i < 4096; ++i)
@@ -572,7 +643,7 @@ TEST_F (ClapHostTest, BlocksLargerThanAnnouncedAreProcessedWhole)
             tailEnergy += static_cast<double> (block.output[1][i]) * block.output[1][i];
 
         EXPECT_GT (tailEnergy, 1.0);
-        instance.plugin->stopProcessing (instance.plugin);
+        instance.plugin->stop_processing (instance.plugin);
     });
 
     audioThread.join();
@@ -616,7 +687,7 @@ TEST_F (ClapHostTest, ParameterEventsApplyInFlushAndInProcess)
 {
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
-    const auto* params = instance.extension<PluginParams> (ids::params);
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
 
     struct Case
     {
@@ -732,12 +803,12 @@ TEST_F (ClapHostTest, StateSavesAndLoadsThroughTheHostStreams)
 
     MemoryInputStream failing (whole, 64);
     failing.failMidway = true;
-    EXPECT_FALSE (instance.extension<PluginState> (ids::state)->load (instance.plugin, failing.stream()));
+    EXPECT_FALSE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, failing.stream()));
     EXPECT_DOUBLE_EQ (valueOf (instance, idOf ("masterMakeup")), -3.0);
 
     MemoryOutputStream refusing (16);
     refusing.failAfterFirstWrite = true;
-    EXPECT_FALSE (instance.extension<PluginState> (ids::state)->save (instance.plugin, refusing.stream()));
+    EXPECT_FALSE (instance.extension<clap_plugin_state_t> (ids::state)->save (instance.plugin, refusing.stream()));
 }
 
 TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
@@ -753,7 +824,7 @@ TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
 
         std::thread audioThread ([&]
         {
-            EXPECT_TRUE (instance.plugin->startProcessing (instance.plugin));
+            EXPECT_TRUE (instance.plugin->start_processing (instance.plugin));
             InputEventList in;
             OutputEventList out;
             in.addParamValue (0, idOf ("band0ScEnabled"), 1.0);
@@ -782,7 +853,7 @@ TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
                     result.insert (result.end(), channel.begin(), channel.end());
             }
 
-            instance.plugin->stopProcessing (instance.plugin);
+            instance.plugin->stop_processing (instance.plugin);
         });
 
         audioThread.join();
@@ -805,66 +876,62 @@ TEST_F (ClapHostTest, SidechainPortTakesAKeyOrFallsBackToTheMainInput)
 //==============================================================================
 namespace
 {
-void waitFor (TestHost& host, const Plugin* plugin, const std::function<bool()>& condition)
-{
-    for (int i = 0; i < 100 && ! condition(); ++i)
-        host.pump (plugin, 20ms);
-}
-
 // Opens the editor in the host's window and checks it is there, at the size the plug-in reports.
 void openEditorAndCheck (TestHost& host, const PluginInstance& instance, X11Parent& parent, uint32_t& width, uint32_t& height)
 {
-    const auto* gui = instance.extension<PluginGui> (ids::gui);
+    const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
 
     const char* preferred = nullptr;
     bool floating = true;
-    ASSERT_TRUE (gui->getPreferredApi (instance.plugin, &preferred, &floating));
+    ASSERT_TRUE (gui->get_preferred_api (instance.plugin, &preferred, &floating));
     EXPECT_STREQ (preferred, "x11");
     EXPECT_FALSE (floating);
-    EXPECT_TRUE (gui->isApiSupported (instance.plugin, "x11", false));
-    EXPECT_FALSE (gui->isApiSupported (instance.plugin, "x11", true)) << "no floating windows";
-    EXPECT_FALSE (gui->isApiSupported (instance.plugin, "wayland", false));
+    EXPECT_TRUE (gui->is_api_supported (instance.plugin, "x11", false));
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, "x11", true)) << "no floating windows";
+    EXPECT_FALSE (gui->is_api_supported (instance.plugin, "wayland", false));
     EXPECT_FALSE (gui->create (instance.plugin, "x11", true));
 
     ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-    EXPECT_FALSE (gui->canResize (instance.plugin)) << "the editor sizes itself through its interface scale";
-    GuiResizeHints hints { true, true, true, 1, 1 };
-    ASSERT_TRUE (gui->getResizeHints (instance.plugin, &hints));
-    EXPECT_FALSE (hints.canResizeHorizontally);
-    EXPECT_FALSE (hints.canResizeVertically);
+    EXPECT_FALSE (gui->can_resize (instance.plugin)) << "the editor sizes itself through its interface scale";
+    clap_gui_resize_hints_t hints { true, true, true, 1, 1 };
+    ASSERT_TRUE (gui->get_resize_hints (instance.plugin, &hints));
+    EXPECT_FALSE (hints.can_resize_horizontally);
+    EXPECT_FALSE (hints.can_resize_vertically);
     uint32_t adjustedWidth = 640, adjustedHeight = 480;
-    EXPECT_FALSE (gui->adjustSize (instance.plugin, &adjustedWidth, &adjustedHeight));
-    ASSERT_TRUE (gui->getSize (instance.plugin, &width, &height));
+    EXPECT_FALSE (gui->adjust_size (instance.plugin, &adjustedWidth, &adjustedHeight));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
     EXPECT_GE (width, 900u);
     EXPECT_GE (height, 600u);
 
-    Window window {};
+    clap_window_t window {};
     window.api = ids::windowApiX11;
     window.x11 = parent.window();
-    ASSERT_TRUE (gui->setParent (instance.plugin, &window));
+    ASSERT_TRUE (gui->set_parent (instance.plugin, &window));
     ASSERT_TRUE (gui->show (instance.plugin));
 
     const auto viewable = [&] { const auto c = parent.children(); return c.size() == 1 && c[0].viewable; };
-    waitFor (host, instance.plugin, viewable);
+    host.pumpUntil (instance.plugin, viewable);
 
     const auto children = parent.children();
     ASSERT_EQ (children.size(), 1u) << "the editor is one child window of the host's";
     EXPECT_TRUE (children[0].viewable);
 
     // The editor paints only when JUCE's messages run, from the host's loop or JUCE's own thread.
-    waitFor (host, instance.plugin, [&] { return parent.showsPaintedContent (children[0].window); });
+    host.pumpUntil (instance.plugin, [&] { return parent.showsPaintedContent (children[0].window); });
     EXPECT_TRUE (parent.showsPaintedContent (children[0].window));
 
     uint32_t nowWidth = 0, nowHeight = 0;
-    ASSERT_TRUE (gui->getSize (instance.plugin, &nowWidth, &nowHeight));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &nowWidth, &nowHeight));
     EXPECT_EQ (static_cast<uint32_t> (children[0].width), nowWidth);
     EXPECT_EQ (static_cast<uint32_t> (children[0].height), nowHeight);
 
+    // Hiding and showing take effect before the call returns, whether or not anything runs
+    // JUCE's loop afterwards: a hidden window may get no further event that would send them.
     EXPECT_TRUE (gui->hide (instance.plugin));
-    waitFor (host, instance.plugin, [&] { return ! viewable(); });
+    EXPECT_FALSE (viewable());
+    host.pump (instance.plugin, 50ms);
     EXPECT_FALSE (viewable());
     EXPECT_TRUE (gui->show (instance.plugin));
-    waitFor (host, instance.plugin, viewable);
     EXPECT_TRUE (viewable());
 }
 } // namespace
@@ -879,7 +946,7 @@ TEST_F (ClapHostTest, EditorEmbedsIntoTheHostWindowDrivenByTheHostLoop)
 
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
-    const auto* gui = instance.extension<PluginGui> (ids::gui);
+    const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
 
     uint32_t width = 0, height = 0;
     openEditorAndCheck (host, instance, parent, width, height);
@@ -893,7 +960,7 @@ TEST_F (ClapHostTest, EditorEmbedsIntoTheHostWindowDrivenByTheHostLoop)
     EXPECT_DOUBLE_EQ (valueOf (instance, idOf ("masterMakeup")), 4.0);
 
     gui->destroy (instance.plugin);
-    waitFor (host, instance.plugin, [&] { return parent.children().empty(); });
+    host.pumpUntil (instance.plugin, [&] { return parent.children().empty(); });
     EXPECT_TRUE (parent.children().empty());
     EXPECT_TRUE (host.timers.empty());
     EXPECT_TRUE (host.fds.empty());
@@ -919,8 +986,8 @@ TEST_F (ClapHostTest, EditorWorksInAHostWithoutTimersOrFds)
     openEditorAndCheck (plainHost, instance, parent, width, height);
     EXPECT_TRUE (plainHost.timers.empty());
 
-    instance.extension<PluginGui> (ids::gui)->destroy (instance.plugin);
-    waitFor (plainHost, instance.plugin, [&] { return parent.children().empty(); });
+    instance.extension<clap_plugin_gui_t> (ids::gui)->destroy (instance.plugin);
+    plainHost.pumpUntil (instance.plugin, [&] { return parent.children().empty(); });
     EXPECT_TRUE (parent.children().empty());
 }
 
@@ -931,22 +998,22 @@ TEST_F (ClapHostTest, HostScaleScalesTheEditor)
 
     PluginInstance instance (*module, host);
     ASSERT_TRUE (instance.isValid());
-    const auto* gui = instance.extension<PluginGui> (ids::gui);
+    const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
 
     ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-    ASSERT_TRUE (gui->setScale (instance.plugin, 1.0));
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 1.0));
     uint32_t width = 0, height = 0;
-    ASSERT_TRUE (gui->getSize (instance.plugin, &width, &height));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
 
-    ASSERT_TRUE (gui->setScale (instance.plugin, 2.0));
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 2.0));
     uint32_t scaledWidth = 0, scaledHeight = 0;
-    ASSERT_TRUE (gui->getSize (instance.plugin, &scaledWidth, &scaledHeight));
+    ASSERT_TRUE (gui->get_size (instance.plugin, &scaledWidth, &scaledHeight));
     EXPECT_NEAR (scaledWidth, 2.0 * width, 2.0);
     EXPECT_NEAR (scaledHeight, 2.0 * height, 2.0);
 
-    EXPECT_FALSE (gui->setScale (instance.plugin, 0.0));
-    EXPECT_FALSE (gui->setSize (instance.plugin, scaledWidth + 100, scaledHeight)) << "a fixed-size editor keeps its size";
-    EXPECT_TRUE (gui->setSize (instance.plugin, scaledWidth, scaledHeight));
+    EXPECT_FALSE (gui->set_scale (instance.plugin, 0.0));
+    EXPECT_FALSE (gui->set_size (instance.plugin, scaledWidth + 100, scaledHeight)) << "a fixed-size editor keeps its size";
+    EXPECT_TRUE (gui->set_size (instance.plugin, scaledWidth, scaledHeight));
     EXPECT_EQ (host.resizeRequests.load(), 0) << "host-made changes are not requested back";
 
     gui->destroy (instance.plugin);
@@ -963,7 +1030,7 @@ TEST_F (ClapHostTest, MainThreadWorkWhileTheAudioThreadProcesses)
 
     std::thread audioThread ([&]
     {
-        instance.plugin->startProcessing (instance.plugin);
+        instance.plugin->start_processing (instance.plugin);
         AudioBlock block (2, 256);
         InputEventList in;
         OutputEventList out;
@@ -983,34 +1050,34 @@ TEST_F (ClapHostTest, MainThreadWorkWhileTheAudioThreadProcesses)
                     allFinite = false;
         }
 
-        instance.plugin->stopProcessing (instance.plugin);
+        instance.plugin->stop_processing (instance.plugin);
     });
 
-    const auto* params = instance.extension<PluginParams> (ids::params);
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
     X11Parent parent;
 
     for (int round = 0; round < 3; ++round)
     {
         for (uint32_t i = 0; i < params->count (instance.plugin); ++i)
         {
-            ParamInfo info {};
-            params->getInfo (instance.plugin, i, &info);
+            clap_param_info_t info {};
+            params->get_info (instance.plugin, i, &info);
             double value = 0.0;
             char text[128];
-            params->getValue (instance.plugin, info.id, &value);
-            params->valueToText (instance.plugin, info.id, value, text, sizeof (text));
+            params->get_value (instance.plugin, info.id, &value);
+            params->value_to_text (instance.plugin, info.id, value, text, sizeof (text));
         }
 
         EXPECT_GT (saveState (instance).size(), 100u);
 
         if (hasDisplay() && parent.isOpen())
         {
-            const auto* gui = instance.extension<PluginGui> (ids::gui);
+            const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
             ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-            Window window {};
+            clap_window_t window {};
             window.api = ids::windowApiX11;
             window.x11 = parent.window();
-            EXPECT_TRUE (gui->setParent (instance.plugin, &window));
+            EXPECT_TRUE (gui->set_parent (instance.plugin, &window));
             EXPECT_TRUE (gui->show (instance.plugin));
             host.pump (instance.plugin, 150ms);
             gui->destroy (instance.plugin);
@@ -1035,12 +1102,12 @@ TEST_F (ClapHostTest, DestroyingAnActiveInstanceWithItsEditorOpenIsClean)
 
     if (hasDisplay() && parent.isOpen())
     {
-        const auto* gui = instance.extension<PluginGui> (ids::gui);
+        const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
         ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
-        Window window {};
+        clap_window_t window {};
         window.api = ids::windowApiX11;
         window.x11 = parent.window();
-        EXPECT_TRUE (gui->setParent (instance.plugin, &window));
+        EXPECT_TRUE (gui->set_parent (instance.plugin, &window));
         host.pump (instance.plugin, 50ms);
     }
 

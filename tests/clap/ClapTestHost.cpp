@@ -21,7 +21,7 @@ ClapModule::ClapModule (const std::string& path)
         return;
     }
 
-    entry = static_cast<const PluginEntry*> (dlsym (handle, "clap_entry"));
+    entry = static_cast<const clap_plugin_entry_t*> (dlsym (handle, "clap_entry"));
 
     if (entry == nullptr)
     {
@@ -29,14 +29,14 @@ ClapModule::ClapModule (const std::string& path)
         return;
     }
 
-    if (! isCompatible (entry->clapVersion) || entry->init == nullptr || ! entry->init (path.c_str()))
+    if (! isCompatible (entry->clap_version) || entry->init == nullptr || ! entry->init (path.c_str()))
     {
         error = "clap_entry.init failed";
         return;
     }
 
     initialised = true;
-    factory = static_cast<const PluginFactory*> (entry->getFactory (ids::pluginFactory));
+    factory = static_cast<const clap_plugin_factory_t*> (entry->get_factory (ids::pluginFactory));
 
     if (factory == nullptr)
         error = "no plug-in factory";
@@ -68,16 +68,16 @@ TestHost::TestHost() : TestHost (Options {}) {}
 TestHost::TestHost (Options optionsToUse)
     : options (optionsToUse)
 {
-    host.clapVersion = bridgeAbiVersion;
-    host.hostData = this;
+    host.clap_version = bridgeAbiVersion;
+    host.host_data = this;
     host.name = "Kestrelwave test host";
     host.vendor = "Fenwarp Audio LLC";
     host.url = "";
     host.version = "1.0";
-    host.getExtension = &TestHost::getExtension;
-    host.requestRestart = [] (const Host* h) { ++from (h).restartRequests; };
-    host.requestProcess = [] (const Host* h) { ++from (h).processRequests; };
-    host.requestCallback = [] (const Host* h)
+    host.get_extension = &TestHost::getExtension;
+    host.request_restart = [] (const clap_host_t* h) { ++from (h).restartRequests; };
+    host.request_process = [] (const clap_host_t* h) { ++from (h).processRequests; };
+    host.request_callback = [] (const clap_host_t* h)
     {
         auto& self = from (h);
         ++self.callbackRequests;
@@ -85,27 +85,27 @@ TestHost::TestHost (Options optionsToUse)
     };
 }
 
-const void* TestHost::getExtension (const Host* h, const char* id)
+const void* TestHost::getExtension (const clap_host_t* h, const char* id)
 {
     auto& self = from (h);
 
-    static const HostParams params {
-        [] (const Host* x, uint32_t flags)
+    static const clap_host_params_t params {
+        [] (const clap_host_t* x, uint32_t flags)
         {
             if ((flags & paramRescanValues) != 0)
                 ++from (x).valueRescans;
         },
-        [] (const Host*, ClapId, uint32_t) {},
-        [] (const Host* x) { ++from (x).flushRequests; },
+        [] (const clap_host_t*, clap_id, uint32_t) {},
+        [] (const clap_host_t* x) { ++from (x).flushRequests; },
     };
 
-    static const HostState state {
-        [] (const Host* x) { ++from (x).markDirtyCalls; },
+    static const clap_host_state_t state {
+        [] (const clap_host_t* x) { ++from (x).markDirtyCalls; },
     };
 
-    static const HostGui gui {
-        [] (const Host*) {},
-        [] (const Host* x, uint32_t width, uint32_t height)
+    static const clap_host_gui_t gui {
+        [] (const clap_host_t*) {},
+        [] (const clap_host_t* x, uint32_t width, uint32_t height)
         {
             auto& self = from (x);
             ++self.resizeRequests;
@@ -113,13 +113,13 @@ const void* TestHost::getExtension (const Host* h, const char* id)
             self.lastRequestedHeight = height;
             return true;
         },
-        [] (const Host*) { return true; },
-        [] (const Host*) { return true; },
-        [] (const Host*, bool) {},
+        [] (const clap_host_t*) { return true; },
+        [] (const clap_host_t*) { return true; },
+        [] (const clap_host_t*, bool) {},
     };
 
-    static const HostTimerSupport timerSupport {
-        [] (const Host* x, uint32_t periodMs, ClapId* timerId)
+    static const clap_host_timer_support_t timerSupport {
+        [] (const clap_host_t* x, uint32_t periodMs, clap_id* timerId)
         {
             auto& self = from (x);
 
@@ -130,11 +130,11 @@ const void* TestHost::getExtension (const Host* h, const char* id)
             self.timers[*timerId] = periodMs;
             return true;
         },
-        [] (const Host* x, ClapId timerId) { return from (x).timers.erase (timerId) == 1; },
+        [] (const clap_host_t* x, clap_id timerId) { return from (x).timers.erase (timerId) == 1; },
     };
 
-    static const HostPosixFdSupport fdSupport {
-        [] (const Host* x, int fd, uint32_t flags)
+    static const clap_host_posix_fd_support_t fdSupport {
+        [] (const clap_host_t* x, int fd, uint32_t flags)
         {
             auto& self = from (x);
 
@@ -144,7 +144,7 @@ const void* TestHost::getExtension (const Host* h, const char* id)
             self.fds[fd] = flags;
             return true;
         },
-        [] (const Host* x, int fd, uint32_t flags)
+        [] (const clap_host_t* x, int fd, uint32_t flags)
         {
             auto& self = from (x);
             const auto found = self.fds.find (fd);
@@ -155,11 +155,11 @@ const void* TestHost::getExtension (const Host* h, const char* id)
             found->second = flags;
             return true;
         },
-        [] (const Host* x, int fd) { return from (x).fds.erase (fd) == 1; },
+        [] (const clap_host_t* x, int fd) { return from (x).fds.erase (fd) == 1; },
     };
 
-    static const HostLog log {
-        [] (const Host* x, int32_t severity, const char* message)
+    static const clap_host_log_t log {
+        [] (const clap_host_t* x, int32_t severity, const char* message)
         {
             if (severity >= logError)
                 ++from (x).errorsLogged;
@@ -168,9 +168,9 @@ const void* TestHost::getExtension (const Host* h, const char* id)
         },
     };
 
-    static const HostThreadCheck threadCheck {
-        [] (const Host* x) { return std::this_thread::get_id() == from (x).mainThread; },
-        [] (const Host* x) { return std::this_thread::get_id() != from (x).mainThread; },
+    static const clap_host_thread_check_t threadCheck {
+        [] (const clap_host_t* x) { return std::this_thread::get_id() == from (x).mainThread; },
+        [] (const clap_host_t* x) { return std::this_thread::get_id() != from (x).mainThread; },
     };
 
     if (id == nullptr)
@@ -188,24 +188,39 @@ const void* TestHost::getExtension (const Host* h, const char* id)
     return nullptr;
 }
 
-void TestHost::pump (const Plugin* plugin, std::chrono::milliseconds duration)
+bool TestHost::pumpUntil (const clap_plugin_t* plugin, const std::function<bool()>& condition, std::chrono::milliseconds deadline)
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+
+    while (! condition())
+    {
+        if (std::chrono::steady_clock::now() >= end)
+            return false;
+
+        pump (plugin, std::chrono::milliseconds (20));
+    }
+
+    return true;
+}
+
+void TestHost::pump (const clap_plugin_t* plugin, std::chrono::milliseconds duration)
 {
     using Clock = std::chrono::steady_clock;
 
-    const auto* timerExtension = static_cast<const PluginTimerSupport*> (plugin->getExtension (plugin, ids::timerSupport));
-    const auto* fdExtension = static_cast<const PluginPosixFdSupport*> (plugin->getExtension (plugin, ids::posixFdSupport));
+    const auto* timerExtension = static_cast<const clap_plugin_timer_support_t*> (plugin->get_extension (plugin, ids::timerSupport));
+    const auto* fdExtension = static_cast<const clap_plugin_posix_fd_support_t*> (plugin->get_extension (plugin, ids::posixFdSupport));
 
     const auto end = Clock::now() + duration;
-    std::map<ClapId, Clock::time_point> nextDue;
+    std::map<clap_id, Clock::time_point> nextDue;
 
     while (Clock::now() < end)
     {
         if (callbackPending.exchange (false))
-            plugin->onMainThread (plugin);
+            plugin->on_main_thread (plugin);
 
         const auto now = Clock::now();
 
-        for (const auto& [id, period] : std::map<ClapId, uint32_t> (timers))
+        for (const auto& [id, period] : std::map<clap_id, uint32_t> (timers))
         {
             auto& due = nextDue.try_emplace (id, now + std::chrono::milliseconds (period)).first->second;
 
@@ -214,7 +229,7 @@ void TestHost::pump (const Plugin* plugin, std::chrono::milliseconds duration)
                 due = now + std::chrono::milliseconds (period);
 
                 if (timerExtension != nullptr)
-                    timerExtension->onTimer (plugin, id);
+                    timerExtension->on_timer (plugin, id);
             }
         }
 
@@ -234,7 +249,7 @@ void TestHost::pump (const Plugin* plugin, std::chrono::milliseconds duration)
             if ((descriptor.revents & POLLIN) != 0) flags |= posixFdRead;
             if ((descriptor.revents & POLLOUT) != 0) flags |= posixFdWrite;
             if ((descriptor.revents & (POLLERR | POLLHUP | POLLNVAL)) != 0) flags |= posixFdError;
-            fdExtension->onFd (plugin, descriptor.fd, flags);
+            fdExtension->on_fd (plugin, descriptor.fd, flags);
         }
     }
 }
@@ -245,12 +260,12 @@ PluginInstance::PluginInstance (const ClapModule& module, TestHost& host)
     if (! module.isLoaded())
         return;
 
-    const auto* descriptor = module.factory->getPluginDescriptor (module.factory, 0);
+    const auto* descriptor = module.factory->get_plugin_descriptor (module.factory, 0);
 
     if (descriptor == nullptr)
         return;
 
-    plugin = module.factory->createPlugin (module.factory, host.clapHost(), descriptor->id);
+    plugin = module.factory->create_plugin (module.factory, host.clapHost(), descriptor->id);
 
     if (plugin != nullptr)
         initialised = plugin->init (plugin);
@@ -266,22 +281,22 @@ PluginInstance::~PluginInstance()
 InputEventList::InputEventList()
 {
     list.ctx = this;
-    list.size = [] (const InputEvents* l) { return static_cast<uint32_t> (static_cast<InputEventList*> (l->ctx)->ordered.size()); };
-    list.get = [] (const InputEvents* l, uint32_t index) -> const EventHeader*
+    list.size = [] (const clap_input_events_t* l) { return static_cast<uint32_t> (static_cast<InputEventList*> (l->ctx)->ordered.size()); };
+    list.get = [] (const clap_input_events_t* l, uint32_t index) -> const clap_event_header_t*
     {
         const auto& ordered = static_cast<InputEventList*> (l->ctx)->ordered;
         return index < ordered.size() ? ordered[index] : nullptr;
     };
 }
 
-void InputEventList::addParamValue (uint32_t time, ClapId paramId, double value)
+void InputEventList::addParamValue (uint32_t time, clap_id paramId, double value)
 {
-    auto event = std::make_unique<EventParamValue>();
-    event->header = { sizeof (EventParamValue), time, coreEventSpaceId, eventParamValue, 0 };
-    event->paramId = paramId;
+    auto event = std::make_unique<clap_event_param_value_t>();
+    event->header = { sizeof (clap_event_param_value_t), time, coreEventSpaceId, eventParamValue, 0 };
+    event->param_id = paramId;
     event->cookie = nullptr;
-    event->noteId = -1;
-    event->portIndex = -1;
+    event->note_id = -1;
+    event->port_index = -1;
     event->channel = -1;
     event->key = -1;
     event->value = value;
@@ -292,13 +307,13 @@ void InputEventList::addParamValue (uint32_t time, ClapId paramId, double value)
 
 void InputEventList::addTransport (uint32_t time, double tempo, bool playing)
 {
-    auto event = std::make_unique<EventTransport>();
+    auto event = std::make_unique<clap_event_transport_t>();
     *event = {};
-    event->header = { sizeof (EventTransport), time, coreEventSpaceId, eventTransport, 0 };
+    event->header = { sizeof (clap_event_transport_t), time, coreEventSpaceId, eventTransport, 0 };
     event->flags = transportHasTempo | transportHasBeatsTimeline | (playing ? transportIsPlaying : 0u);
     event->tempo = tempo;
-    event->timeSignatureNumerator = 4;
-    event->timeSignatureDenominator = 4;
+    event->tsig_num = 4;
+    event->tsig_denom = 4;
     ordered.push_back (&event->header);
     transports.push_back (std::move (event));
     std::stable_sort (ordered.begin(), ordered.end(), [] (auto* a, auto* b) { return a->time < b->time; });
@@ -314,7 +329,7 @@ void InputEventList::clear()
 OutputEventList::OutputEventList()
 {
     list.ctx = this;
-    list.tryPush = [] (const OutputEvents* l, const EventHeader* header)
+    list.try_push = [] (const clap_output_events_t* l, const clap_event_header_t* header)
     {
         auto& self = *static_cast<OutputEventList*> (l->ctx);
 
@@ -326,16 +341,16 @@ OutputEventList::OutputEventList()
         event.time = header->time;
         event.flags = header->flags;
 
-        if (header->type == eventParamValue && header->size >= sizeof (EventParamValue))
+        if (header->type == eventParamValue && header->size >= sizeof (clap_event_param_value_t))
         {
-            const auto* value = reinterpret_cast<const EventParamValue*> (header);
-            event.paramId = value->paramId;
+            const auto* value = reinterpret_cast<const clap_event_param_value_t*> (header);
+            event.paramId = value->param_id;
             event.value = value->value;
         }
         else if ((header->type == eventParamGestureBegin || header->type == eventParamGestureEnd)
-                 && header->size >= sizeof (EventParamGesture))
+                 && header->size >= sizeof (clap_event_param_gesture_t))
         {
-            event.paramId = reinterpret_cast<const EventParamGesture*> (header)->paramId;
+            event.paramId = reinterpret_cast<const clap_event_param_gesture_t*> (header)->param_id;
         }
 
         self.recorded.push_back (event);
@@ -348,7 +363,7 @@ MemoryOutputStream::MemoryOutputStream (size_t pieceSize)
     : piece (pieceSize)
 {
     s.ctx = this;
-    s.write = [] (const OutputStream* stream, const void* buffer, uint64_t size) -> int64_t
+    s.write = [] (const clap_ostream_t* stream, const void* buffer, uint64_t size) -> int64_t
     {
         auto& self = *static_cast<MemoryOutputStream*> (stream->ctx);
 
@@ -367,7 +382,7 @@ MemoryInputStream::MemoryInputStream (std::vector<uint8_t> content, size_t piece
     : bytes (std::move (content)), piece (pieceSize)
 {
     s.ctx = this;
-    s.read = [] (const InputStream* stream, void* buffer, uint64_t size) -> int64_t
+    s.read = [] (const clap_istream_t* stream, void* buffer, uint64_t size) -> int64_t
     {
         auto& self = *static_cast<MemoryInputStream*> (stream->ctx);
 
@@ -400,18 +415,18 @@ AudioBlock::AudioBlock (uint32_t channels, uint32_t framesToUse, bool withSidech
     outputs[0] = { outputPointers.data(), nullptr, channels, 0, 0 };
 }
 
-Process AudioBlock::process (const InputEvents* in, const OutputEvents* out, const EventTransport* transport)
+clap_process_t AudioBlock::process (const clap_input_events_t* in, const clap_output_events_t* out, const clap_event_transport_t* transport)
 {
-    Process p {};
-    p.steadyTime = -1;
-    p.framesCount = frames;
+    clap_process_t p {};
+    p.steady_time = -1;
+    p.frames_count = frames;
     p.transport = transport;
-    p.audioInputs = inputs;
-    p.audioOutputs = outputs;
-    p.audioInputsCount = inputCount;
-    p.audioOutputsCount = 1;
-    p.inEvents = in;
-    p.outEvents = out;
+    p.audio_inputs = inputs;
+    p.audio_outputs = outputs;
+    p.audio_inputs_count = inputCount;
+    p.audio_outputs_count = 1;
+    p.in_events = in;
+    p.out_events = out;
     return p;
 }
 

@@ -9,6 +9,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,8 +35,8 @@ public:
     void* symbol (const char* name) const;
 
     void* handle = nullptr;
-    const PluginEntry* entry = nullptr;
-    const PluginFactory* factory = nullptr;
+    const clap_plugin_entry_t* entry = nullptr;
+    const clap_plugin_factory_t* factory = nullptr;
 
 private:
     bool initialised = false;
@@ -58,13 +59,19 @@ public:
     TestHost();
     explicit TestHost (Options options);
 
-    const Host* clapHost() const noexcept { return &host; }
+    const clap_host_t* clapHost() const noexcept { return &host; }
 
     // Runs the host's main loop for a while: fds the plug-in registered are polled and handed to
     // on_fd, due timers call on_timer, and requested main-thread callbacks are made.
-    void pump (const Plugin* plugin, std::chrono::milliseconds duration);
+    void pump (const clap_plugin_t* plugin, std::chrono::milliseconds duration);
 
-    std::map<ClapId, uint32_t> timers;    // id -> period (ms)
+    // Runs the loop until the condition holds and says whether it does. The deadline is generous
+    // because opening and painting the full editor can take seconds on a busy machine or under
+    // the sanitizers; a wait that succeeds ends as soon as the condition holds.
+    bool pumpUntil (const clap_plugin_t* plugin, const std::function<bool()>& condition,
+                    std::chrono::milliseconds deadline = std::chrono::seconds (20));
+
+    std::map<clap_id, uint32_t> timers;    // id -> period (ms)
     std::map<int, uint32_t> fds;          // fd -> flags
     std::atomic<int> flushRequests { 0 };
     std::atomic<int> callbackRequests { 0 };
@@ -79,12 +86,12 @@ public:
     std::thread::id mainThread = std::this_thread::get_id();
 
 private:
-    static TestHost& from (const Host* h) { return *static_cast<TestHost*> (h->hostData); }
-    static const void* getExtension (const Host*, const char* id);
+    static TestHost& from (const clap_host_t* h) { return *static_cast<TestHost*> (h->host_data); }
+    static const void* getExtension (const clap_host_t*, const char* id);
 
     Options options;
-    Host host {};
-    ClapId nextTimerId = 1;
+    clap_host_t host {};
+    clap_id nextTimerId = 1;
     std::atomic<bool> callbackPending { false };
 };
 
@@ -104,10 +111,10 @@ public:
     template <typename Extension>
     const Extension* extension (const char* id) const
     {
-        return plugin != nullptr ? static_cast<const Extension*> (plugin->getExtension (plugin, id)) : nullptr;
+        return plugin != nullptr ? static_cast<const Extension*> (plugin->get_extension (plugin, id)) : nullptr;
     }
 
-    const Plugin* plugin = nullptr;
+    const clap_plugin_t* plugin = nullptr;
 
 private:
     bool initialised = false;
@@ -119,16 +126,16 @@ class InputEventList
 {
 public:
     InputEventList();
-    void addParamValue (uint32_t time, ClapId paramId, double value);
+    void addParamValue (uint32_t time, clap_id paramId, double value);
     void addTransport (uint32_t time, double tempo, bool playing);
     void clear();
-    const InputEvents* events() const noexcept { return &list; }
+    const clap_input_events_t* events() const noexcept { return &list; }
 
 private:
-    std::vector<std::unique_ptr<EventParamValue>> values;
-    std::vector<std::unique_ptr<EventTransport>> transports;
-    std::vector<const EventHeader*> ordered;
-    InputEvents list {};
+    std::vector<std::unique_ptr<clap_event_param_value_t>> values;
+    std::vector<std::unique_ptr<clap_event_transport_t>> transports;
+    std::vector<const clap_event_header_t*> ordered;
+    clap_input_events_t list {};
 };
 
 struct RecordedEvent
@@ -136,7 +143,7 @@ struct RecordedEvent
     uint16_t type = 0;
     uint32_t time = 0;
     uint32_t flags = 0;
-    ClapId paramId = invalidId;
+    clap_id paramId = invalidId;
     double value = 0.0;
 };
 
@@ -145,13 +152,13 @@ class OutputEventList
 {
 public:
     OutputEventList();
-    const OutputEvents* events() const noexcept { return &list; }
+    const clap_output_events_t* events() const noexcept { return &list; }
 
     std::vector<RecordedEvent> recorded;
     size_t capacity = SIZE_MAX;
 
 private:
-    OutputEvents list {};
+    clap_output_events_t list {};
 };
 
 //==============================================================================
@@ -160,14 +167,14 @@ class MemoryOutputStream
 {
 public:
     explicit MemoryOutputStream (size_t piece = SIZE_MAX);
-    const OutputStream* stream() const noexcept { return &s; }
+    const clap_ostream_t* stream() const noexcept { return &s; }
 
     std::vector<uint8_t> bytes;
     size_t piece;
     bool failAfterFirstWrite = false;
 
 private:
-    OutputStream s {};
+    clap_ostream_t s {};
     int writes = 0;
 };
 
@@ -175,7 +182,7 @@ class MemoryInputStream
 {
 public:
     MemoryInputStream (std::vector<uint8_t> content, size_t piece = SIZE_MAX);
-    const InputStream* stream() const noexcept { return &s; }
+    const clap_istream_t* stream() const noexcept { return &s; }
 
     std::vector<uint8_t> bytes;
     size_t piece;
@@ -183,7 +190,7 @@ public:
     bool failMidway = false;
 
 private:
-    InputStream s {};
+    clap_istream_t s {};
 };
 
 //==============================================================================
@@ -193,15 +200,15 @@ class AudioBlock
 public:
     AudioBlock (uint32_t channels, uint32_t frames, bool withSidechain = true, uint32_t sidechainChannels = 2);
 
-    Process process (const InputEvents* in, const OutputEvents* out, const EventTransport* transport = nullptr);
+    clap_process_t process (const clap_input_events_t* in, const clap_output_events_t* out, const clap_event_transport_t* transport = nullptr);
 
     std::vector<std::vector<float>> input, sidechain, output;
     uint32_t frames;
 
 private:
     std::vector<float*> inputPointers, sidechainPointers, outputPointers;
-    AudioBuffer inputs[2] {};
-    AudioBuffer outputs[1] {};
+    clap_audio_buffer_t inputs[2] {};
+    clap_audio_buffer_t outputs[1] {};
     uint32_t inputCount;
 };
 

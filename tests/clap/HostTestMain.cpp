@@ -1,6 +1,5 @@
-// Entry point of the CLAP host tests: like a real host it initialises Xlib for threads before
-// anything else, tolerates X errors (there is no window manager under Xvfb), and gives the
-// plug-in an empty home and configuration folder.
+// Entry point of the CLAP host tests: like a real host it sets up its X session before anything
+// else (see XlibSession), and gives the plug-in an empty home and configuration folder.
 #include "X11Parent.h"
 #include "support/ScratchHome.h"
 
@@ -8,7 +7,7 @@
 
 int main (int argc, char** argv)
 {
-    kestrelwave::claptest::prepareXlib();
+    const kestrelwave::claptest::XlibSession xlib;
 
     const kestrelwave::testsupport::ScratchHome scratch ("kestrelwave-clap-test");
 

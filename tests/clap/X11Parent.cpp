@@ -13,10 +13,17 @@ int ignoreXErrors (Display*, XErrorEvent*)
 }
 } // namespace
 
-void prepareXlib()
+XlibSession::XlibSession()
 {
     XInitThreads();
     XSetErrorHandler (ignoreXErrors);
+    display = XOpenDisplay (nullptr);
+}
+
+XlibSession::~XlibSession()
+{
+    if (display != nullptr)
+        XCloseDisplay (static_cast<Display*> (display));
 }
 
 struct X11Parent::Connection

@@ -8,9 +8,23 @@
 
 namespace kestrelwave::claptest
 {
-// Like a real host, before any other Xlib call: thread support and an error handler that
-// tolerates the errors a server without a window manager produces.
-void prepareXlib();
+// The host's own X session for the whole test process, set up like a real host does before
+// any other Xlib call: thread support and an error handler that tolerates the errors a server
+// without a window manager produces. It keeps a connection open, as a running host does: an X
+// server resets when its last client leaves, and a connection tried during that reset (between
+// two tests, when the plug-in has closed its own) is refused.
+class XlibSession
+{
+public:
+    XlibSession();
+    ~XlibSession();
+
+    XlibSession (const XlibSession&) = delete;
+    XlibSession& operator= (const XlibSession&) = delete;
+
+private:
+    void* display = nullptr;
+};
 
 // A top-level window of the host's own, into which the plug-in embeds its editor.
 class X11Parent

@@ -116,6 +116,39 @@ TEST (AntiKey, RootChangeWhileActiveFollowsTheNewRootAndRestoreSnaps)
     expectBandsNear (p, { noteToFrequency (4, 1), noteToFrequency (4, 2), noteToFrequency (4, 3), noteToFrequency (4, 4), noteToFrequency (4, 5) });
 }
 
+TEST (AntiKey, AutomationOnTheAudioThreadPostsNothingAndMovesTheBandsOnTheMessageThread)
+{
+    KestrelwaveAudioProcessor p;
+    AntiKeyManager manager (p);
+    const auto before = normalisedBands (p);
+
+    // A host's audio thread automating the switches and the root, as its parameter changes arrive.
+    const auto fromAudioThread = [&p] (const char* id, float value)
+    {
+        std::thread audio ([&p, id, value] { setRaw (p, id, value); });
+        audio.join();
+    };
+
+    fromAudioThread ("antiKeyEnabled", 1.0f);
+    EXPECT_FALSE (manager.isUpdatePending()) << "posting a message would lock and allocate on the audio thread";
+    EXPECT_EQ (normalisedBands (p), before);
+
+    pumpMessages (300);
+    expectBandsNear (p, clashBands (0, false));
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: apply intervals");
+
+    fromAudioThread ("antiKeyMinorMode", 1.0f);
+    fromAudioThread ("rootNote", 9.0f);
+    EXPECT_FALSE (manager.isUpdatePending());
+    pumpMessages (300);
+    expectBandsNear (p, clashBands (9, true));
+
+    fromAudioThread ("antiKeyEnabled", 0.0f);
+    pumpMessages (300);
+    EXPECT_FALSE (manager.isActive());
+    expectBandsNear (p, { noteToFrequency (9, 1), noteToFrequency (9, 2), noteToFrequency (9, 3), noteToFrequency (9, 4), noteToFrequency (9, 5) });
+}
+
 TEST (AntiKey, NewManagerSavesTheBandsAsTheyAreWhenItFirstActs)
 {
     KestrelwaveAudioProcessor p;

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
@@ -262,5 +263,96 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
     instance->editorBeingDeleted (editor.get());
     editor.reset();
     kestrelwave::testing::pumpMessages (50);
+    instance->releaseResources();
+}
+
+// A host saving and loading the state on a thread of its own while root-note changes reach the
+// module as automation and the module's own message thread moves the bands: the two must never
+// work on the state tree or the undo history at the same time (ThreadSanitizer checks this in
+// its build; in any build such a race can corrupt memory).
+TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
+{
+    auto instance = createInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    auto* rootNote = findParameter (*instance, "Root Note");
+    auto* bodyFreq = findParameter (*instance, "Body Freq");
+    ASSERT_NE (rootNote, nullptr);
+    ASSERT_NE (bodyFreq, nullptr);
+
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance()->runDispatchLoopUntil (ms); };
+
+    instance->prepareToPlay (48000.0, 256);
+    std::atomic<bool> stopAudio { false }, stopState { false }, stateFinished { false };
+    std::atomic<int> stateRounds { 0 };
+
+    // Parameter changes reach the module with the blocks the host processes.
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stopAudio)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    // JUCE's host takes its message-manager lock around each state call, so this thread gets
+    // through while the test's message loop runs. Mostly saves, as hosts do: a load drops a
+    // root-note move that is still waiting, since the loaded state brings its own bands.
+    std::thread stateThread ([&]
+    {
+        for (int round = 0; ! stopState; ++round)
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+
+            if (round % 8 == 7)
+                instance->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+            ++stateRounds;
+
+            // Lets the message loop run between two state calls, as a host's would.
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        stateFinished = true;
+    });
+
+    // Enough changes for the module's message thread to carry out many moves (it polls every
+    // 50 ms), and enough state calls in between, however slow the build.
+    int changes = 0;
+
+    for (; changes < 2000 && (changes < 60 || stateRounds.load() < 20); ++changes)
+    {
+        rootNote->setValueNotifyingHost (static_cast<float> ((changes * 5) % 12) / 11.0f);
+        pump (30);
+    }
+
+    // The state thread may be waiting for the message-manager lock: keep the loop running for it.
+    stopState = true;
+    while (! stateFinished)
+        pump (10);
+    stateThread.join();
+
+    EXPECT_GE (stateRounds.load(), 20);
+
+    // Root-note automation still moves the bands: from a known band frequency, up three semitones.
+    bodyFreq->setValueNotifyingHost (juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f).convertTo0to1 (100.0f));
+    pump (200);
+    const int fromRoot = juce::roundToInt (rootNote->getValue() * 11.0f);
+    const int toRoot = (fromRoot + 3) % 12;
+    rootNote->setValueNotifyingHost (static_cast<float> (toRoot) / 11.0f);
+
+    const double expectedHz = 100.0 * std::pow (2.0, (toRoot - fromRoot) / 12.0);
+    for (int wait = 0; wait < 100 && std::abs (bandFrequencyHz (*instance, "Body") - expectedHz) > 0.5; ++wait)
+        pump (20);
+
+    EXPECT_NEAR (bandFrequencyHz (*instance, "Body"), expectedHz, 0.5);
+
+    stopAudio = true;
+    audioThread.join();
     instance->releaseResources();
 }
