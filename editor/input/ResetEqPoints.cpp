@@ -19,9 +19,13 @@ void applyResetEqPointsAnswer (KestrelwaveAudioProcessor& processor, int result)
     if (result != confirmResult)
         return;
 
-    processor.undoManager.beginNewTransaction (resetEqPointsTransaction);
-    processor.snapBandsToRoot();
-    processor.undoManager.beginNewTransaction();
+    // One step for a host's state save or load on another thread.
+    processor.withStateLock ([&processor]
+    {
+        processor.undoManager.beginNewTransaction (resetEqPointsTransaction);
+        processor.snapBandsToRoot();
+        processor.undoManager.beginNewTransaction();
+    });
 }
 
 juce::PopupMenu createRootNoteMenu()
@@ -34,7 +38,8 @@ juce::PopupMenu createRootNoteMenu()
 
 void applyRootNoteMenuResult (KestrelwaveAudioProcessor& processor, int result)
 {
+    // The five band moves reach a host's state save together.
     if (result == resetBandOffsetsMenuItem)
-        processor.snapBandsToRoot();
+        processor.withStateLock ([&processor] { processor.snapBandsToRoot(); });
 }
 } // namespace kestrelwave::input

@@ -20,14 +20,19 @@ bool loadPresetUndoable (KestrelwaveAudioProcessor& processor, const juce::Memor
     if (stateBlock.isEmpty())
         return false;
 
-    // Taking the current state records pending parameter changes in the transaction that is open
-    // now, so this happens before the load's own transaction is named.
-    auto action = PresetLoadAction::fromCurrentState (processor, stateBlock, name, index);
+    // One step for a host's state save or load on another thread: it sees the state before or
+    // after the load, never between.
+    return processor.withStateLock ([&]
+    {
+        // Taking the current state records pending parameter changes in the transaction that is
+        // open now, so this happens before the load's own transaction is named.
+        auto action = PresetLoadAction::fromCurrentState (processor, stateBlock, name, index);
 
-    processor.undoManager.beginNewTransaction (transactionName);
-    const bool loaded = processor.undoManager.perform (action.release());
-    processor.undoManager.beginNewTransaction();
-    return loaded;
+        processor.undoManager.beginNewTransaction (transactionName);
+        const bool loaded = processor.undoManager.perform (action.release());
+        processor.undoManager.beginNewTransaction();
+        return loaded;
+    });
 }
 
 juce::Result savePresetToFile (KestrelwaveAudioProcessor& processor, const juce::File& file)
@@ -41,38 +46,50 @@ juce::Result savePresetToFile (KestrelwaveAudioProcessor& processor, const juce:
         if (const auto created = folder.createDirectory(); created.failed())
             return created;
 
-    // The block must carry the new name, so the name is set first and put back when the write fails.
-    const bool hadName = processor.apvts.state.hasProperty (presetNameProperty);
-    const auto previousName = processor.getPresetName();
+    const auto name = presetNameFromFile (file);
 
-    processor.setPresetName (presetNameFromFile (file));
-
+    // The block must carry the new name: it is set for the copy only and put back at once, under
+    // the state lock, so neither a host's save on another thread nor a failed write below ever
+    // sees the processor under a name whose file does not exist. The file itself is written
+    // outside the lock.
     juce::MemoryBlock block;
-    processor.getStateInformation (block);
 
-    const auto written = writeFileReplacing (file, block);
-
-    if (written.failed())
+    processor.withStateLock ([&]
     {
+        const bool hadName = processor.apvts.state.hasProperty (presetNameProperty);
+        const auto previousName = processor.getPresetName();
+
+        processor.setPresetName (name);
+        processor.getStateInformation (block);
+
         if (hadName)
             processor.setPresetName (previousName);
         else
             processor.apvts.state.removeProperty (presetNameProperty, nullptr);
-    }
+    });
+
+    const auto written = writeFileReplacing (file, block);
+
+    if (written.wasOk())
+        processor.setPresetName (name);
 
     return written;
 }
 
 void initialisePreset (KestrelwaveAudioProcessor& processor)
 {
-    processor.undoManager.beginNewTransaction (initPresetTransaction);
+    // A host's state save on another thread sees all of the reset or none of it.
+    processor.withStateLock ([&]
+    {
+        processor.undoManager.beginNewTransaction (initPresetTransaction);
 
-    for (auto* parameter : processor.getParameters())
-        parameter->setValueNotifyingHost (parameter->getDefaultValue());
+        for (auto* parameter : processor.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue());
 
-    processor.undoManager.beginNewTransaction();
+        processor.undoManager.beginNewTransaction();
 
-    processor.setPresetName (defaultPresetName);
-    processor.currentPresetIndex.store (-1);
+        processor.setPresetName (defaultPresetName);
+        processor.currentPresetIndex.store (-1);
+    });
 }
 } // namespace kestrelwave::presets

@@ -125,13 +125,13 @@ void PresetManager::initPreset()
 
 void PresetManager::onUndoClicked()
 {
-    processor.undoManager.undo();
+    processor.withStateLock ([this] { processor.undoManager.undo(); });
     refreshPresetLabel();
 }
 
 void PresetManager::onRedoClicked()
 {
-    processor.undoManager.redo();
+    processor.withStateLock ([this] { processor.undoManager.redo(); });
     refreshPresetLabel();
 }
 
