@@ -544,7 +544,7 @@ void EQCurveComponent::shiftBands (int direction)
 
     // Changes still waiting for the state tree belong to whatever came before this step.
     processor.commitParameterChanges();
-    processor.undoManager.beginNewTransaction (down ? "Shift Bands Down" : "Shift Bands Up");
+    processor.withStateLock ([&] { processor.undoManager.beginNewTransaction (down ? "Shift Bands Down" : "Shift Bands Up"); });
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -588,6 +588,6 @@ void EQCurveComponent::shiftBands (int direction)
     }
 
     processor.commitParameterChanges();
-    processor.undoManager.beginNewTransaction();
+    processor.withStateLock ([&] { processor.undoManager.beginNewTransaction(); });
 }
 } // namespace kestrelwave
