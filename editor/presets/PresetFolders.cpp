@@ -52,4 +52,14 @@ juce::String presetNameFromFile (const juce::File& file)
 
     return lastDot > 0 ? fileName.substring (0, lastDot) : fileName;
 }
+
+juce::File withPresetFileExtension (const juce::File& chosen)
+{
+    const auto fileName = chosen.getFileName();
+
+    if (fileName.isEmpty() || fileName.endsWithIgnoreCase (presetFileExtension))
+        return chosen;
+
+    return chosen.getSiblingFile (fileName + presetFileExtension);
+}
 } // namespace kestrelwave::presets

@@ -23,4 +23,8 @@ juce::File getCurrentPresetFolder (bool antiKeyFolderIsCurrent);
 // A preset's name is its file name without the last extension; a name whose only dot is its first
 // character (".kwpreset") is kept whole.
 juce::String presetNameFromFile (const juce::File& file);
+
+// The file a Save writes: the chosen one, with ".kwpreset" added when its name does not end so
+// (any letter case), since the file dialogs on Linux do not add it.
+juce::File withPresetFileExtension (const juce::File& chosen);
 } // namespace kestrelwave::presets

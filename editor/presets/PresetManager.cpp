@@ -26,6 +26,17 @@ PresetManager::PresetManager (KestrelwaveAudioProcessor& processorToUse)
     {
         juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
     };
+
+    confirmReplace = [] (const juce::String& title, const juce::String& message, std::function<void (bool)> onAnswer)
+    {
+        const auto options = juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::QuestionIcon)
+                                 .withTitle (title)
+                                 .withMessage (message)
+                                 .withButton ("Replace")
+                                 .withButton ("Cancel");
+        juce::AlertWindow::showAsync (options, [answer = std::move (onAnswer)] (int button) { answer (button == 1); });
+    };
 }
 
 PresetManager::~PresetManager() = default;
@@ -100,21 +111,49 @@ void PresetManager::onSavePresetChosen (const juce::File& chosen)
     if (chosen == juce::File() || getCurrentPresetFolder() == juce::File())
         return;
 
-    const auto saved = savePresetToFile (processor, chosen);
+    const auto target = withPresetFileExtension (chosen);
+
+    // The chooser only asked about the name as typed, not about the one with the extension.
+    if (target != chosen && target.exists())
+    {
+        if (confirmReplace == nullptr)
+            return;
+
+        confirmReplace ("Replace Preset",
+                        "\"" + target.getFileName() + "\" already exists in \"" + target.getParentDirectory().getFullPathName()
+                            + "\". Do you want to replace it?",
+                        [self = juce::WeakReference<PresetManager> (this), target] (bool replace)
+                        {
+                            // The editor, and this manager with it, may have closed meanwhile.
+                            if (replace && self != nullptr)
+                                self->savePreset (target);
+                        });
+        return;
+    }
+
+    savePreset (target);
+}
+
+void PresetManager::savePreset (const juce::File& target)
+{
+    if (getCurrentPresetFolder() == juce::File())
+        return;
+
+    const auto saved = savePresetToFile (processor, target);
 
     if (saved.failed())
     {
         if (reportFailure != nullptr)
             reportFailure ("Preset Not Saved",
-                           "The preset could not be saved as \"" + chosen.getFullPathName() + "\".\n\n" + saved.getErrorMessage());
+                           "The preset could not be saved as \"" + target.getFullPathName() + "\".\n\n" + saved.getErrorMessage());
         return;
     }
 
-    showName (presetNameFromFile (chosen));
+    showName (presetNameFromFile (target));
     scanPresetFolder();
 
     // A file saved outside the list is not the current list entry any more than a browsed one is.
-    processor.currentPresetIndex.store (indexOfPresetFile (presetFiles, chosen));
+    processor.currentPresetIndex.store (indexOfPresetFile (presetFiles, target));
 }
 
 void PresetManager::initPreset()

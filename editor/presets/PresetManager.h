@@ -40,6 +40,8 @@ public:
     void onLoadPresetChosen (const juce::File& chosen);
 
     // "Save": a chooser that asks before replacing a file. Nothing happens without a data folder.
+    // A name typed without ".kwpreset" gets it, as the Windows dialog adds it; when that names an
+    // existing file, confirmReplace asks first.
     void openSavePresetChooser();
     void onSavePresetChosen (const juce::File& chosen);
 
@@ -78,6 +80,10 @@ public:
     // Tells the user that a preset could not be saved; the default shows an alert window.
     std::function<void (const juce::String& title, const juce::String& message)> reportFailure;
 
+    // Asks whether an existing file may be replaced and answers through the callback (true: replace).
+    // The default shows an OK/Cancel alert window.
+    std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool)>)> confirmReplace;
+
     // The chooser that is open, if any (at most one exists).
     const juce::FileChooser* getOpenChooser() const noexcept { return fileChooser.get(); }
 
@@ -89,12 +95,14 @@ private:
     void loadListEntry (int target, const char* transactionPrefix);
     void openChooser (const juce::String& title, int flags, void (PresetManager::*handler) (const juce::File&));
     void showName (const juce::String& name);
+    void savePreset (const juce::File& target);
 
     KestrelwaveAudioProcessor& processor;
     juce::Array<juce::File> presetFiles;
     juce::String shownPresetName;
     std::unique_ptr<juce::FileChooser> fileChooser;
 
+    JUCE_DECLARE_WEAK_REFERENCEABLE (PresetManager)
     JUCE_DECLARE_NON_COPYABLE (PresetManager)
 };
 } // namespace kestrelwave::presets

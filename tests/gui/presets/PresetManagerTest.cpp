@@ -41,6 +41,11 @@ protected:
         {
             failures.add (title + ": " + message);
         };
+        manager.confirmReplace = [this] (const juce::String& title, const juce::String& message, std::function<void (bool)> answer)
+        {
+            replaceQuestions.add (title + ": " + message);
+            pendingAnswer = std::move (answer);
+        };
     }
 
     // alpha, Beta, gamma and _under (upper-case mapping puts '_' after the letters), with band1Gain
@@ -72,6 +77,8 @@ protected:
     juce::StringArray labelTexts;
     std::vector<PresetManager::ChooserSettings> chooserRequests;
     juce::StringArray failures;
+    juce::StringArray replaceQuestions;
+    std::function<void (bool)> pendingAnswer;
 };
 } // namespace
 
@@ -298,6 +305,72 @@ TEST_F (PresetManagerTest, SaveWritesTheStateUnderTheFileNameAndSelectsIt)
     EXPECT_TRUE (config.scratch ("elsewhere").getChildFile ("Out.kwpreset").existsAsFile());
     EXPECT_EQ (processor.getPresetName(), "Out");
     EXPECT_EQ (processor.currentPresetIndex.load(), -1);
+}
+
+TEST_F (PresetManagerTest, SaveAddsTheExtensionToATypedName)
+{
+    writeUserPresets();
+
+    struct Case { const char* typed; const char* written; const char* name; };
+    const Case cases[] = {
+        { "Vocals", "Vocals.kwpreset", "Vocals" },
+        { "Mix v1.2", "Mix v1.2.kwpreset", "Mix v1.2" },
+        { "Loud.KWPRESET", "Loud.KWPRESET", "Loud" },
+    };
+
+    for (const auto& c : cases)
+    {
+        manager.onSavePresetChosen (config.presetFolder().getChildFile (c.typed));
+
+        EXPECT_TRUE (config.presetFolder().getChildFile (c.written).existsAsFile()) << c.typed;
+        EXPECT_EQ (processor.getPresetName(), c.name) << c.typed;
+        EXPECT_EQ (processor.currentPresetIndex.load(), listedNames().indexOf (c.written)) << c.typed;
+        EXPECT_GE (processor.currentPresetIndex.load(), 0) << c.typed;
+    }
+
+    EXPECT_FALSE (config.presetFolder().getChildFile ("Vocals").exists());
+    EXPECT_TRUE (failures.isEmpty());
+    EXPECT_TRUE (replaceQuestions.isEmpty());
+}
+
+TEST_F (PresetManagerTest, ATypedNameThatMeetsAnExistingPresetAsksFirst)
+{
+    writeUserPresets();
+    const auto existing = config.presetFolder().getChildFile ("Beta.kwpreset");
+    juce::MemoryBlock before;
+    ASSERT_TRUE (existing.loadFileAsData (before));
+    setRaw (processor, "band2Gain", 3.5f);
+    processor.commitParameterChanges();
+
+    // Declined: nothing is written and nothing changes.
+    manager.onSavePresetChosen (config.presetFolder().getChildFile ("Beta"));
+    ASSERT_EQ (replaceQuestions.size(), 1);
+    EXPECT_TRUE (replaceQuestions[0].contains ("\"Beta.kwpreset\" already exists")) << replaceQuestions[0];
+    pendingAnswer (false);
+    juce::MemoryBlock after;
+    ASSERT_TRUE (existing.loadFileAsData (after));
+    EXPECT_EQ (after, before);
+    EXPECT_EQ (processor.getPresetName(), "Default");
+    EXPECT_TRUE (labelTexts.isEmpty());
+
+    // Accepted: the file is replaced and becomes the current entry.
+    manager.onSavePresetChosen (config.presetFolder().getChildFile ("Beta"));
+    pendingAnswer (true);
+    juce::MemoryBlock replaced; // loadFileAsData appends to what a block holds
+    ASSERT_TRUE (existing.loadFileAsData (replaced));
+    EXPECT_EQ (replaced, saveState (processor));
+    EXPECT_EQ (processor.getPresetName(), "Beta");
+    EXPECT_EQ (processor.currentPresetIndex.load(), 1);
+
+    // An answer that comes after the editor, and its preset bar, closed does nothing.
+    auto closing = std::make_unique<PresetManager> (processor);
+    closing->confirmReplace = manager.confirmReplace;
+    closing->onSavePresetChosen (config.presetFolder().getChildFile ("alpha"));
+    closing.reset();
+    processor.setPresetName ("Unchanged");
+    pendingAnswer (true);
+    EXPECT_EQ (processor.getPresetName(), "Unchanged");
+    EXPECT_EQ (replaceQuestions.size(), 3);
 }
 
 TEST_F (PresetManagerTest, AFailedSaveChangesNothingAndIsReported)
