@@ -10,7 +10,6 @@ namespace
 constexpr int cardWidth = 600;
 constexpr int cardHeight = 500;
 
-const juce::Colour shadowColour (0x8C000000);
 const juce::Colour headerBand (0xFF0F1734);
 const juce::Colour counterColour (0xFF8A9AB8);
 } // namespace
@@ -138,14 +137,7 @@ void QuickGuide::paint (juce::Graphics& g)
     const float x0 = static_cast<float> (card.getX());
     const float y0 = static_cast<float> (card.getY());
 
-    g.fillAll (overlaystyle::dim);
-
-    g.setColour (shadowColour);
-    g.fillRoundedRectangle (x0 + 2.0f, y0 + 4.0f, cardWidth, cardHeight, 12.0f);
-    g.setColour (overlaystyle::cardFace);
-    g.fillRoundedRectangle (x0, y0, cardWidth, cardHeight, 12.0f);
-    g.setColour (overlaystyle::cardRim);
-    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, cardWidth - 1, cardHeight - 1, 12.0f, 1.2f);
+    overlaystyle::paintDimmedCard (g, card.toFloat());
 
     // The header band keeps its rounded top corners; a plain rectangle squares most of the lower ones.
     g.setColour (headerBand);

@@ -15,7 +15,6 @@ constexpr int halfCard = cardSize / 2;
 constexpr int scaleRadioGroup = 901;
 constexpr int skinRadioGroup = 902;
 
-const juce::Colour shadowColour (0x8C000000);
 const juce::Colour sectionFace (0xFF0F1734);
 const juce::Colour sectionRim (0xFF1F2A52);
 const juce::Colour versionColour (0xFFB8C0D8);
@@ -178,17 +177,8 @@ void SettingsPanel::paint (juce::Graphics& g)
     const int cx = getWidth() / 2;
     const int cy = getHeight() / 2;
     const auto card = getCardBounds();
-    const float x0 = static_cast<float> (card.getX());
-    const float y0 = static_cast<float> (card.getY());
 
-    g.fillAll (overlaystyle::dim);
-
-    g.setColour (shadowColour);
-    g.fillRoundedRectangle (x0 + 2.0f, y0 + 4.0f, cardSize, cardSize, 12.0f);
-    g.setColour (overlaystyle::cardFace);
-    g.fillRoundedRectangle (x0, y0, cardSize, cardSize, 12.0f);
-    g.setColour (overlaystyle::cardRim);
-    g.drawRoundedRectangle (x0 + 0.5f, y0 + 0.5f, cardSize - 1, cardSize - 1, 12.0f, 1.2f);
+    overlaystyle::paintDimmedCard (g, card.toFloat());
 
     g.setFont (makeFont (15.0f, true));
     g.setColour (overlaystyle::accent);
