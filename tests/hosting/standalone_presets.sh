@@ -128,7 +128,7 @@ selected_note() {
 
 # Waits until the footer shows the name pictured as $1 and root note $2 is the selected one.
 expect_shown() {
-    for _ in $(seq 1 20); do
+    for _ in $(seq 1 60); do
         sleep 0.15
         shoot
         name_picture shown
@@ -137,6 +137,7 @@ expect_shown() {
     fail "$3"
 }
 
+# Saves under the typed name $1 and expects the file $2.
 save_as() {
     click_at "$save_x" "$bar_y"
     local dialog=""
@@ -147,16 +148,21 @@ save_as() {
     done
     [ -n "$dialog" ] || fail "Save opened no dialog"
     read -r dw dh dx dy <<<"$dialog"
-    # The file name box sits above the dialog's buttons.
-    xdotool mousemove $((dx + dw / 2)) $((dy + dh - 64)) click 1
-    sleep 0.3
-    xdotool type --delay 20 "$1"
-    xdotool key Return
-    for _ in $(seq 1 20); do
-        sleep 0.25
-        [ -f "$product/Presets/$1" ] && [ -z "$(window_geometry "Save Preset")" ] && break
+    # A sanitizer build on a busy machine can drop keys typed quickly; the name is then typed
+    # again over the whole box while the dialog is still open.
+    for _ in 1 2 3; do
+        # The file name box sits above the dialog's buttons.
+        xdotool mousemove $((dx + dw / 2)) $((dy + dh - 64)) click 1
+        sleep 0.3
+        xdotool key ctrl+a
+        xdotool type --delay 80 "$1"
+        xdotool key Return
+        for _ in $(seq 1 40); do
+            sleep 0.25
+            [ -z "$(window_geometry "Save Preset")" ] && break 2
+        done
     done
-    [ -f "$product/Presets/$1" ] || fail "Save did not write $1"
+    [ -f "$product/Presets/$2" ] || fail "Save of \"$1\" did not write $2"
     xdotool mousemove "$away_x" "$away_y"
 }
 
@@ -177,12 +183,12 @@ awk -v a="$stored_scale" -v b="$scale" 'BEGIN { exit (a != "" && a + 0 == b + 0)
     || fail "ui_settings.xml holds the scale \"$stored_scale\", not $scale"
 
 # Two presets: "My Mix" on root C, "Other" on root D. Saving shows the name at once.
-save_as "My Mix.kwpreset"
+save_as "My Mix.kwpreset" "My Mix.kwpreset"
 sleep 0.3
 shoot
 name_picture my-mix
 click_at "$note2_x" "$note_y"
-save_as "Other.kwpreset"
+save_as "Other" "Other.kwpreset" # the extension is added
 sleep 0.3
 shoot
 name_picture other
