@@ -1,5 +1,6 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "engine/SupportLog.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -12,35 +13,10 @@
 
 using namespace kestrelwave;
 
+using kestrelwave::testsupport::ScopedEnvironmentVariable;
+
 namespace
 {
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* nameToUse, const char* value) : name (nameToUse)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
-    }
-
-    ~ScopedEnvironmentVariable()
-    {
-        if (previous)
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 std::tm makeTime (int year, int month, int day, int hour, int minute, int second)
 {
     std::tm t {};

@@ -2,6 +2,7 @@
 // wrapper's own holder plays the processor through ports under the product's name, and closing
 // it removes them. The run starts a private server with the dummy driver.
 #include "jackaudio/JackTestServer.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include "engine/KestrelwaveAudioProcessor.h"
 
@@ -38,28 +39,10 @@ constexpr const char* productPorts = "Kestrelwave:in_1 Kestrelwave:in_2 Kestrelw
 class ScopedJackServerName
 {
 public:
-    explicit ScopedJackServerName (const std::string& name)
-    {
-        if (const char* previous = std::getenv (variable))
-            saved = previous;
-
-        setenv (variable, name.c_str(), 1);
-    }
-
-    ~ScopedJackServerName()
-    {
-        if (saved.has_value())
-            setenv (variable, saved->c_str(), 1);
-        else
-            unsetenv (variable);
-    }
-
-    ScopedJackServerName (const ScopedJackServerName&) = delete;
-    ScopedJackServerName& operator= (const ScopedJackServerName&) = delete;
+    explicit ScopedJackServerName (const std::string& name) : variable ("JACK_DEFAULT_SERVER", name.c_str()) {}
 
 private:
-    static constexpr const char* variable = "JACK_DEFAULT_SERVER";
-    std::optional<std::string> saved;
+    kestrelwave::testsupport::ScopedEnvironmentVariable variable;
 };
 
 // A JACK client of the test's own: plays a sine of a different level into each of two ports and

@@ -1,4 +1,5 @@
 #include "tests/gui/overlays/OverlayTestHost.h"
+#include "support/ScopedEnvironmentVariable.h"
 
 #include <gtest/gtest.h>
 
@@ -9,35 +10,10 @@
 using namespace kestrelwave;
 using namespace kestrelwave::testing;
 
+using kestrelwave::testsupport::ScopedEnvironmentVariable;
+
 namespace
 {
-class ScopedEnvironmentVariable
-{
-public:
-    ScopedEnvironmentVariable (const char* nameToUse, const char* value) : name (nameToUse)
-    {
-        if (const char* old = std::getenv (name))
-            previous = old;
-
-        if (value != nullptr)
-            setenv (name, value, 1);
-        else
-            unsetenv (name);
-    }
-
-    ~ScopedEnvironmentVariable()
-    {
-        if (previous)
-            setenv (name, previous->c_str(), 1);
-        else
-            unsetenv (name);
-    }
-
-private:
-    const char* name;
-    std::optional<std::string> previous;
-};
-
 std::vector<bool> enabledScales (SettingsPanel& panel)
 {
     std::vector<bool> result;
