@@ -1,6 +1,7 @@
 #include "components/BandControlComponent.h"
 
 #include "editor/Fonts.h"
+#include "editor/ReadoutText.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>
@@ -245,8 +246,7 @@ void BandControlComponent::setShowBandTint (bool shouldShow)
 
 void BandControlComponent::formatFrequency (double hz)
 {
-    const auto text = hz >= 1000.0 ? juce::String (hz / 1000.0, 2) + " kHz" : juce::String (hz, 1) + " Hz";
-    frequencyLabel.setText (text, juce::dontSendNotification);
+    frequencyLabel.setText (formatBandFrequency (hz), juce::dontSendNotification);
 }
 
 void BandControlComponent::setUIScale (float scale)

@@ -4,6 +4,7 @@
 #include "editor/Fonts.h"
 #include "editor/Scaling.h"
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/ProductVersion.h"
 
 #include <KestrelwaveBinaryData.h>
 
@@ -11,8 +12,6 @@ namespace kestrelwave
 {
 namespace
 {
-constexpr const char* versionText = "v6.0.8.1";
-
 // The maker logo, decoded once and then served from the image cache.
 juce::Image makerLogo()
 {
@@ -164,11 +163,10 @@ void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
 
     // The meter's dB scale, on the meter's own bar column.
     {
-        const float m = levelMeter.uiScale;
-        const auto M = [m] (int k) { return scaled (k, m); };
         const auto meter = levelMeter.getBounds();
-        const float left = static_cast<float> (meter.getX() + M (4) + M (14));
-        const float width = static_cast<float> (juce::jmax (40, meter.getWidth() - M (4) - M (14) - M (90) - M (8) - M (4) - M (74)));
+        const auto columns = LevelMeterComponent::columnsFor (meter.getWidth(), levelMeter.uiScale);
+        const float left = static_cast<float> (meter.getX() + columns.trackX);
+        const float width = static_cast<float> (columns.trackWidth);
 
         g.setFont (makeFont (juce::jmax (9.0f * s, 7.0f)));
 
@@ -253,7 +251,7 @@ void KestrelwaveAudioProcessorEditor::paintHeader (juce::Graphics& g)
         g.drawRoundedRectangle (bubble, 3.0f, 0.7f);
         g.setColour (juce::Colour (0xFFB0B0C0));
         g.setFont (makeFont (juce::jmax (9.5f * s, 9.0f)));
-        g.drawText (versionText, bubble, juce::Justification::centred, true);
+        g.drawText (juce::String ("v") + productVersion, bubble, juce::Justification::centred, true);
     }
 
     g.setColour (withAlphaByte (skin.colour (SkinColour::text), 0x99));

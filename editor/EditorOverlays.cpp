@@ -12,14 +12,13 @@
 #include "editor/overlays/TutorialSteps.h"
 #include "engine/AntiKeyManager.h"
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/ProductVersion.h"
 #include "engine/Platform.h"
 
 namespace kestrelwave
 {
 namespace
 {
-constexpr const char* productVersion = "v6.0.8.1";
-
 juce::String band0SoloId()
 {
     return bandParameterId (0, "Solo");
@@ -162,7 +161,7 @@ void KestrelwaveAudioProcessorEditor::toggleSettingsPanel()
 
     settingsPanel = std::make_unique<SettingsPanel>();
     auto& panel = *settingsPanel;
-    panel.versionText = productVersion;
+    panel.versionText = juce::String ("v") + productVersion;
     panel.selectedScale = guiScale;
     panel.selectedSkinIndex = skinIndex;
     panel.onOpenQuickGuide = [this] { toggleQuickGuide(); };

@@ -1,5 +1,6 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
+#include "engine/ProductVersion.h"
 #include "engine/RootNote.h"
 
 #include <algorithm>
@@ -19,7 +20,6 @@ namespace
 constexpr const char* presetNameProperty = "presetName";
 constexpr const char* pluginVersionProperty = "pluginVersion";
 constexpr const char* stateVersionProperty = "stateVersion";
-constexpr const char* pluginVersionText = "6.0.8.1";
 constexpr int stateVersionNumber = 4;
 
 const juce::Identifier paramType ("PARAM");
@@ -288,7 +288,7 @@ void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData
         copy = apvts.copyState();
     }
 
-    copy.setProperty (pluginVersionProperty, pluginVersionText, nullptr);
+    copy.setProperty (pluginVersionProperty, productVersion, nullptr);
     copy.setProperty (stateVersionProperty, stateVersionNumber, nullptr);
 
     if (auto xml = copy.createXml())

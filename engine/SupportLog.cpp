@@ -1,6 +1,7 @@
 #include "engine/SupportLog.h"
 
 #include "engine/Platform.h"
+#include "engine/ProductVersion.h"
 
 #include <array>
 #include <cstring>
@@ -11,7 +12,6 @@ namespace
 {
 constexpr const char* logFileName = "supportlog";
 constexpr const char* legacyLogFileName = "support.log";
-constexpr const char* productVersionText = "6.0.8.1";
 constexpr int appendBufferBytes = 1024;
 
 // Every LF not already preceded by a CR becomes CR LF.
@@ -166,7 +166,7 @@ void logInfo (const juce::String& tag, const juce::String& message)
 
 void logLoadBanner (const juce::String& wrapperTypeName)
 {
-    logInfo ("Load", juce::String ("Kestrelwave v") + productVersionText + " [" + wrapperTypeName + "] "
+    logInfo ("Load", juce::String ("Kestrelwave v") + productVersion + " [" + wrapperTypeName + "] "
                          + "on " + juce::SystemStats::getOperatingSystemName());
 }
 } // namespace kestrelwave

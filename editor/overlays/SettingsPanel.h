@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ProductVersion.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
@@ -30,7 +32,7 @@ public:
     std::function<void (const juce::URL&)> onOpenUrl;
     std::function<void (const juce::File&)> onRevealFile;
 
-    juce::String versionText { "v6.0.8.1" };
+    juce::String versionText { juce::String ("v") + productVersion };
     float selectedScale = 1.0f;
     int selectedSkinIndex = 0;
 

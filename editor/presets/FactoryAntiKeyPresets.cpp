@@ -4,6 +4,7 @@
 #include "editor/presets/PresetFolders.h"
 #include "engine/AntiKeyManager.h"
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/ProductVersion.h"
 #include "engine/ParameterLayout.h"
 
 namespace kestrelwave::presets
@@ -11,7 +12,6 @@ namespace kestrelwave::presets
 namespace
 {
 // The factory files carry the layout version they were first written with; loads do not read it.
-constexpr const char* factoryPluginVersion = "6.0.8.1";
 constexpr int factoryStateVersion = 3;
 constexpr float bellMode = 3.0f;
 } // namespace
@@ -33,7 +33,7 @@ juce::MemoryBlock makeAntiKeyPresetBlock (const juce::String& name, int interval
                                           const std::array<float, 5>& gains)
 {
     juce::ValueTree tree (KestrelwaveAudioProcessor::stateType);
-    tree.setProperty ("pluginVersion", factoryPluginVersion, nullptr);
+    tree.setProperty ("pluginVersion", productVersion, nullptr);
     tree.setProperty ("stateVersion", factoryStateVersion, nullptr);
     tree.setProperty ("presetName", name, nullptr);
 
