@@ -93,16 +93,7 @@ void KestrelwaveAudioProcessorEditor::toggleTutorial()
     if (! helpButton.getToggleState())
     {
         // "?" switched off: band 0 ends unsoloed rather than restored; Anti-Key goes back.
-        setSwitchParameter (parameters, band0SoloId(), false);
-
-        if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != savedAntiKeyEnabled)
-        {
-            antiKeyManager->setEnabled (savedAntiKeyEnabled);
-            refreshAntiKeyUi();
-        }
-
-        tutorialOverlay.reset();
-        repaint();
+        onTutorialDismissed (false);
         return;
     }
 
@@ -122,11 +113,14 @@ void KestrelwaveAudioProcessorEditor::onTutorialStepChanged (int step)
 {
     setSwitchParameter (processorRef.apvts, band0SoloId(), step == tutorialSoloWidthStep);
 
-    const bool antiKeyWanted = step == tutorialAntiKeyBandsStep;
+    setAntiKeyForTour (step == tutorialAntiKeyBandsStep);
+}
 
-    if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != antiKeyWanted)
+void KestrelwaveAudioProcessorEditor::setAntiKeyForTour (bool enabled)
+{
+    if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != enabled)
     {
-        antiKeyManager->setEnabled (antiKeyWanted);
+        antiKeyManager->setEnabled (enabled);
         refreshAntiKeyUi();
     }
 }
@@ -134,12 +128,7 @@ void KestrelwaveAudioProcessorEditor::onTutorialStepChanged (int step)
 void KestrelwaveAudioProcessorEditor::onTutorialDismissed (bool soloAtOpening)
 {
     setSwitchParameter (processorRef.apvts, band0SoloId(), soloAtOpening);
-
-    if (antiKeyManager != nullptr && antiKeyManager->isEnabled() != savedAntiKeyEnabled)
-    {
-        antiKeyManager->setEnabled (savedAntiKeyEnabled);
-        refreshAntiKeyUi();
-    }
+    setAntiKeyForTour (savedAntiKeyEnabled);
 
     helpButton.setToggleState (false, juce::dontSendNotification);
 

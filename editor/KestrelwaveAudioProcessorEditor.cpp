@@ -115,11 +115,10 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
     setUpTextButton (nextPresetButton, ">", [this] { selectNextPreset(); }, *this);
     setUpTextButton (savePresetButton, "Save", [this] { openSavePresetChooser(); }, *this);
     setUpTextButton (browsePresetButton, "Browse", [this] { openLoadPresetChooser(); }, *this);
-    setUpTextButton (initPresetButton, "Init", {}, *this);
+    setUpTextButton (initPresetButton, "Init", [this] { initPreset(); }, *this);
 
     setUpTextButton (undoButton, "Undo", [this] { onUndoClicked(); }, *this);
     setUpTextButton (redoButton, "Redo", [this] { onRedoClicked(); }, *this);
-    initPresetButton.onClick = [this] { initPreset(); };
 
     presetNameLabel.setText ("Default", juce::dontSendNotification);
     presetNameLabel.setFont (makeFont (11.0f));

@@ -124,6 +124,7 @@ public:
     void toggleTutorial();
     void onTutorialStepChanged (int step);
     void onTutorialDismissed (bool band0SoloAtOpening);
+    void setAntiKeyForTour (bool enabled); // the tour's own Anti-Key switching, shown at once
     void toggleSettingsPanel();
     void onSettingsScaleChosen (float scale);
     void onSettingsSkinChosen (int index);

@@ -82,25 +82,21 @@ void TutorialOverlay::nextStep()
         return;
     }
 
-    ++currentStep;
-
-    // The editor reacts to a step change but never closes the tour from it; the safe pointer keeps
-    // the repaint honest should that ever change.
-    const juce::Component::SafePointer<TutorialOverlay> self (this);
-
-    if (onStepChanged)
-        onStepChanged (currentStep);
-
-    if (self != nullptr)
-        repaint();
+    showStep (currentStep + 1);
 }
 
 void TutorialOverlay::previousStep()
 {
-    if (currentStep <= 0)
-        return;
+    if (currentStep > 0)
+        showStep (currentStep - 1);
+}
 
-    --currentStep;
+void TutorialOverlay::showStep (int index)
+{
+    currentStep = index;
+
+    // The editor reacts to a step change but never closes the tour from it; the safe pointer keeps
+    // the repaint honest should that ever change.
     const juce::Component::SafePointer<TutorialOverlay> self (this);
 
     if (onStepChanged)

@@ -63,6 +63,7 @@ public:
 private:
     int scaledSize (float size) const noexcept;
     void dismiss();
+    void showStep (int index); // makes index current, tells the editor, repaints
     void paintPointer (juce::Graphics&, juce::Rectangle<int> target, juce::Rectangle<int> bubble) const;
     void paintBubbleContents (juce::Graphics&, const TutorialStep&, juce::Rectangle<int> bubble) const;
 
