@@ -13,19 +13,20 @@ namespace
 {
 // The factory files carry the layout version they were first written with; loads do not read it.
 constexpr int factoryStateVersion = 3;
-} // namespace
 
-float factoryBandFrequency (int band) noexcept
-{
-    return static_cast<float> (antiKeyBandFrequency (band, 0, false));
-}
-
+// Appends a PARAM child carrying the value widened to 64 bits.
 void addParamElement (juce::ValueTree& tree, const juce::String& id, float value)
 {
     juce::ValueTree param ("PARAM");
     param.setProperty ("id", id, nullptr);
     param.setProperty ("value", static_cast<double> (value), nullptr);
     tree.appendChild (param, nullptr);
+}
+} // namespace
+
+float factoryBandFrequency (int band) noexcept
+{
+    return static_cast<float> (antiKeyBandFrequency (band, 0, false));
 }
 
 juce::MemoryBlock makeAntiKeyPresetBlock (const juce::String& name, int intervalMode, int customMask,

@@ -43,7 +43,4 @@ juce::MemoryBlock makeAntiKeyPresetBlock (const juce::String& name, int interval
 // Writes that block as the file's whole content. Returns whether the file was written.
 bool writeAntiKeyPresetFile (const juce::File& file, const juce::String& name, int intervalMode, int customMask,
                              const std::array<float, numBands>& gains);
-
-// Appends a PARAM child carrying the value widened to 64 bits.
-void addParamElement (juce::ValueTree& tree, const juce::String& id, float value);
 } // namespace kestrelwave::presets
