@@ -44,6 +44,11 @@ public:
     void changeProgramName (int index, const juce::String& newName) override;
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+
+    // The state block as getStateInformation gives it, but carrying presetName as its preset
+    // name; the processor's own name and state stay as they are.
+    void getStateInformationWithName (juce::MemoryBlock& destData, const juce::String& presetName);
+
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
     // "rootNote" listener.
@@ -216,6 +221,10 @@ private:
     // reproduces it: every parameter has a PARAM entry carrying a finite value, and no property
     // name appears twice on one element.
     void completeLoadedTree (juce::ValueTree& tree) const;
+
+    // A copy of the state tree, with pending parameter changes written into it, under the state lock.
+    juce::ValueTree copyStateForSaving();
+
     void replaceStateTree (const juce::ValueTree& tree);
     void recordRootNoteChange (int oldRoot, int newRoot) noexcept;
 

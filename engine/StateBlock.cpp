@@ -277,22 +277,38 @@ bool isUsableValue (double value)
 {
     return std::isfinite (value) && std::isfinite (static_cast<float> (value));
 }
-} // namespace
 
-//==============================================================================
-void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+// The block of a copy of the state tree: the copy, stamped with the versions, as XML.
+void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
 {
-    juce::ValueTree copy;
-    {
-        const ScopedStateLock lock (*this);
-        copy = apvts.copyState();
-    }
-
     copy.setProperty (pluginVersionProperty, productVersion, nullptr);
     copy.setProperty (stateVersionProperty, stateVersionNumber, nullptr);
 
     if (auto xml = copy.createXml())
-        copyXmlToBinary (*xml, destData);
+        juce::AudioProcessor::copyXmlToBinary (*xml, destData);
+}
+} // namespace
+
+//==============================================================================
+juce::ValueTree KestrelwaveAudioProcessor::copyStateForSaving()
+{
+    const ScopedStateLock lock (*this);
+    return apvts.copyState();
+}
+
+void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    auto copy = copyStateForSaving();
+    writeStateBlock (copy, destData);
+}
+
+void KestrelwaveAudioProcessor::getStateInformationWithName (juce::MemoryBlock& destData, const juce::String& presetName)
+{
+    // Set on the copy as setPresetName sets it on the tree (in place when the state has a name,
+    // appended when not), so the block is the one a save after setPresetName would give.
+    auto copy = copyStateForSaving();
+    copy.setProperty (presetNameProperty, presetName, nullptr);
+    writeStateBlock (copy, destData);
 }
 
 void KestrelwaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/ParameterLayout.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 #include <array>
@@ -13,7 +15,7 @@ struct AntiKeyFactoryPreset
     const char* name;
     int antiKeyIntervalMode;
     int antiKeyCustomMask;
-    std::array<float, 5> gains; // dB, bands 0..4
+    std::array<float, numBands> gains; // dB, bands 0..4
 };
 
 inline constexpr std::array<AntiKeyFactoryPreset, 5> antiKeyFactoryPresets { {
@@ -36,12 +38,9 @@ void writeFactoryAntiKeyPresets (const juce::File& folder);
 // The state block of one preset: only the root note, the Anti-Key settings and each band's
 // frequency, gain, switch and bell mode, so a load leaves every other parameter alone.
 juce::MemoryBlock makeAntiKeyPresetBlock (const juce::String& name, int intervalMode, int customMask,
-                                          const std::array<float, 5>& gains);
+                                          const std::array<float, numBands>& gains);
 
 // Writes that block as the file's whole content. Returns whether the file was written.
 bool writeAntiKeyPresetFile (const juce::File& file, const juce::String& name, int intervalMode, int customMask,
-                             const std::array<float, 5>& gains);
-
-// Appends a PARAM child carrying the value widened to 64 bits.
-void addParamElement (juce::ValueTree& tree, const juce::String& id, float value);
+                             const std::array<float, numBands>& gains);
 } // namespace kestrelwave::presets

@@ -7,11 +7,6 @@
 
 namespace kestrelwave::presets
 {
-namespace
-{
-const juce::Identifier presetNameProperty ("presetName");
-}
-
 bool loadPresetUndoable (KestrelwaveAudioProcessor& processor, const juce::MemoryBlock& stateBlock,
                          const juce::String& name, int index, const juce::String& transactionName)
 {
@@ -48,25 +43,10 @@ juce::Result savePresetToFile (KestrelwaveAudioProcessor& processor, const juce:
 
     const auto name = presetNameFromFile (file);
 
-    // The block must carry the new name: it is set for the copy only and put back at once, under
-    // the state lock, so neither a host's save on another thread nor a failed write below ever
-    // sees the processor under a name whose file does not exist. The file itself is written
-    // outside the lock.
+    // The block carries the new name, but the processor takes it only once the file exists, so a
+    // failed write leaves it as it was. The file itself is written outside the state lock.
     juce::MemoryBlock block;
-
-    processor.withStateLock ([&]
-    {
-        const bool hadName = processor.apvts.state.hasProperty (presetNameProperty);
-        const auto previousName = processor.getPresetName();
-
-        processor.setPresetName (name);
-        processor.getStateInformation (block);
-
-        if (hadName)
-            processor.setPresetName (previousName);
-        else
-            processor.apvts.state.removeProperty (presetNameProperty, nullptr);
-    });
+    processor.getStateInformationWithName (block, name);
 
     const auto written = writeFileReplacing (file, block);
 

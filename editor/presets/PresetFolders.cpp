@@ -47,10 +47,7 @@ juce::File getCurrentPresetFolder (bool antiKeyFolderIsCurrent)
 
 juce::String presetNameFromFile (const juce::File& file)
 {
-    const auto fileName = file.getFileName();
-    const auto lastDot = fileName.lastIndexOfChar ('.');
-
-    return lastDot > 0 ? fileName.substring (0, lastDot) : fileName;
+    return file.getFileNameWithoutExtension();
 }
 
 juce::File withPresetFileExtension (const juce::File& chosen)

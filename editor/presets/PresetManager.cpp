@@ -5,6 +5,7 @@
 #include "editor/presets/PresetFolders.h"
 #include "editor/presets/PresetList.h"
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/ParameterLayout.h"
 
 namespace kestrelwave::presets
 {
@@ -13,7 +14,7 @@ PresetManager::PresetManager (KestrelwaveAudioProcessor& processorToUse)
 {
     isAntiKeyFolderCurrent = [&p = processor]
     {
-        const auto* enabled = p.apvts.getRawParameterValue ("antiKeyEnabled");
+        const auto* enabled = p.apvts.getRawParameterValue (ids::antiKeyEnabled);
         return enabled != nullptr && enabled->load() > 0.5f;
     };
 

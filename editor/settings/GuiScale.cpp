@@ -1,5 +1,6 @@
 #include "editor/settings/GuiScale.h"
 
+#include "editor/Scaling.h"
 #include "editor/settings/UiSettingsFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -96,8 +97,7 @@ float clampGuiScale (float requested, float recommended) noexcept
 
 juce::Point<int> scaledEditorSize (float scale) noexcept
 {
-    return { juce::roundToInt (static_cast<float> (baseEditorWidth) * scale),
-             juce::roundToInt (static_cast<float> (baseEditorHeight) * scale) };
+    return { scaled (baseEditorWidth, scale), scaled (baseEditorHeight, scale) };
 }
 
 StartupGuiScale chooseStartupGuiScale (const juce::File& settingsFile, float recommended)

@@ -13,20 +13,10 @@ namespace kestrelwave::settings
 {
 namespace
 {
-bool isBlank (char c) noexcept
-{
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool isDigit (char c) noexcept
-{
-    return c >= '0' && c <= '9';
-}
-
 // Skips leading blanks and reads an optional sign; returns whether the number is negative.
 bool skipBlanksAndSign (std::string_view& text) noexcept
 {
-    while (! text.empty() && isBlank (text.front()))
+    while (! text.empty() && juce::CharacterFunctions::isWhitespace (text.front()))
         text.remove_prefix (1);
 
     if (! text.empty() && (text.front() == '+' || text.front() == '-'))
@@ -109,7 +99,9 @@ double parseLeadingNumber (const juce::String& text)
     const bool negative = skipBlanksAndSign (bytes);
 
     // Only a decimal number counts: no "inf", "nan" or hexadecimal forms.
-    if (bytes.empty() || ! (isDigit (bytes.front()) || (bytes.front() == '.' && bytes.size() > 1 && isDigit (bytes[1]))))
+    if (bytes.empty()
+        || ! (juce::CharacterFunctions::isDigit (bytes.front())
+              || (bytes.front() == '.' && bytes.size() > 1 && juce::CharacterFunctions::isDigit (bytes[1]))))
         return 0.0;
 
     double number = 0.0;
@@ -134,7 +126,7 @@ std::optional<int> parseWindowCoordinate (const juce::String& text)
 
     for (const char c : bytes)
     {
-        if (! isDigit (c))
+        if (! juce::CharacterFunctions::isDigit (c))
             break;
 
         magnitude = std::min (saturation, magnitude * 10 + (c - '0'));

@@ -80,8 +80,7 @@ std::optional<juce::Point<int>> WindowPositionKeeper::restorePosition (TopLevelW
 
     if (window == TopLevelWindow::hostWindow)
     {
-        writeSupportLogLine ("INFO ", logTag,
-                             juce::String (juce::CharPointer_UTF8 ("Restore skipped: top-level is host-owned \xe2\x80\x94 not repositioning.")));
+        logInfo (logTag, juce::String (juce::CharPointer_UTF8 ("Restore skipped: top-level is host-owned \xe2\x80\x94 not repositioning.")));
         return std::nullopt;
     }
 

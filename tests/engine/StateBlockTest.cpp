@@ -135,6 +135,54 @@ TEST (StateBlock, PresetNameDefaultsAndFollowsEveryLoad)
     EXPECT_EQ (p.getPresetName(), "Default");
 }
 
+// A block carrying another name is byte for byte the block a save after setPresetName gives:
+// the name in place when the state has one, appended when not, the stamps after it. The
+// processor itself keeps its name and state.
+TEST (StateBlock, ABlockWithAnotherNameIsTheSaveUnderThatName)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String attributes; // of a loaded block; empty for a fresh processor
+        const char* setName;     // set before the save when not null
+    };
+
+    const Case cases[] = {
+        { "fresh, no name", {}, nullptr },
+        { "named by setPresetName", {}, "Warm Bass" },
+        { "loaded, name among other properties", " first=\"1\" presetName=\"Airy\" pluginVersion=\"1.0\" last=\"z\"", nullptr },
+        { "loaded, name last", " stateVersion=\"2\" other=\"o\" presetName=\"Airy\"", nullptr },
+        { "loaded, no name", " stateVersion=\"2\" other=\"o\"", nullptr },
+    };
+
+    for (const auto& c : cases)
+    {
+        KestrelwaveAudioProcessor p;
+
+        if (c.attributes.isNotEmpty())
+        {
+            ASSERT_TRUE (load (p, makeBlock (stateXml (c.attributes, paramXml ("band0Gain", "1"))))) << c.what;
+        }
+
+        if (c.setName != nullptr)
+            p.setPresetName (c.setName);
+
+        setRaw (p, "band3Gain", -2.5f); // a change not yet written into the tree
+
+        const auto nameBefore = p.getPresetName();
+        juce::MemoryBlock withName;
+        p.getStateInformationWithName (withName, "New \"Name\" & <more>");
+        const auto stateBefore = saveState (p);
+
+        EXPECT_EQ (p.getPresetName(), nameBefore) << c.what;
+        EXPECT_EQ (saveState (p), stateBefore) << c.what;
+        EXPECT_EQ (p.apvts.state.hasProperty ("presetName"), c.setName != nullptr || c.attributes.contains ("presetName")) << c.what;
+
+        p.setPresetName ("New \"Name\" & <more>");
+        EXPECT_EQ (withName, saveState (p)) << c.what << "\n" << blockText (withName) << "\n" << blockText (saveState (p));
+    }
+}
+
 // Each accepted block is loaded into a processor whose masterMakeup is 3 dB and band1Q 2.0
 // before the load, so that "keeps its value" is visible.
 TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
