@@ -154,11 +154,7 @@ const std::atomic<float>* BandControlComponent::rawValue (const char* suffix) co
 
 void BandControlComponent::writeParameter (const char* suffix, float value)
 {
-    if (auto* parameter = findParameter (suffix))
-    {
-        const auto& range = parameter->getNormalisableRange();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-    }
+    writeParameterValue (findParameter (suffix), value);
 }
 
 std::array<BandControlComponent::ParameterBinding, BandControlComponent::numParameterBindings>

@@ -138,11 +138,7 @@ void CompCurveDisplay::mouseDrag (const juce::MouseEvent& e)
     const float threshold = juce::jlimit (minimumLevelDb, 0.0f,
                                           (static_cast<float> (e.x) - 1.0f) / w * levelSpanDb + minimumLevelDb);
 
-    if (auto* parameter = thresholdParameter())
-    {
-        const auto& range = parameter->getNormalisableRange();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (threshold)));
-    }
+    writeParameterValue (thresholdParameter(), threshold);
 }
 
 void CompCurveDisplay::mouseUp (const juce::MouseEvent&)

@@ -258,17 +258,8 @@ int EQCurveComponent::bandNodeAt (const juce::MouseEvent& e, float radius) const
 //==============================================================================
 void EQCurveComponent::writeParameter (juce::RangedAudioParameter* parameter, float rawValue)
 {
-    if (parameter == nullptr || ! std::isfinite (rawValue))
-        return;
-
-    const auto legal = parameter->getNormalisableRange().snapToLegalValue (rawValue);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (legal));
-}
-
-void EQCurveComponent::writeSwitch (juce::RangedAudioParameter* parameter, bool on)
-{
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    if (std::isfinite (rawValue))
+        writeParameterValue (parameter, rawValue);
 }
 
 void EQCurveComponent::beginDragGesture (juce::RangedAudioParameter* first, juce::RangedAudioParameter* second)
@@ -567,7 +558,7 @@ void EQCurveComponent::shiftBands (int direction)
             writeParameter (h.freqParameter, inRange);
 
             if (wasParked && ! readSwitch (h.enabled))
-                writeSwitch (h.enabledParameter, true);
+                writeSwitchValue (h.enabledParameter, true);
 
             target = 0.0f;
         }
@@ -581,7 +572,7 @@ void EQCurveComponent::shiftBands (int direction)
             parkedBandMoved[i].store (false);
 
             if (readSwitch (h.enabled))
-                writeSwitch (h.enabledParameter, false);
+                writeSwitchValue (h.enabledParameter, false);
 
             target = shifted;
         }

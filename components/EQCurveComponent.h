@@ -167,7 +167,6 @@ private:
     // Snaps, normalises and writes with host notification; skips a missing parameter and any
     // value that is not a finite number.
     static void writeParameter (juce::RangedAudioParameter* parameter, float rawValue);
-    static void writeSwitch (juce::RangedAudioParameter* parameter, bool on);
 
     void beginDragGesture (juce::RangedAudioParameter* first, juce::RangedAudioParameter* second = nullptr);
     void endDragGesture();
