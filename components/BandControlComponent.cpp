@@ -147,9 +147,10 @@ juce::RangedAudioParameter* BandControlComponent::findParameter (const char* suf
     return parameters.getParameter (parameterId (suffix));
 }
 
-const std::atomic<float>* BandControlComponent::rawValue (const char* suffix) const
+const BandParameterPointers& BandControlComponent::bandPointers() const noexcept
 {
-    return parameters.getRawParameterValue (parameterId (suffix));
+    static const BandParameterPointers missingBand {};
+    return juce::isPositiveAndBelow (bandIndex, numBands) ? processor.bandParams[static_cast<size_t> (bandIndex)] : missingBand;
 }
 
 void BandControlComponent::writeParameter (const char* suffix, float value)
@@ -363,10 +364,7 @@ void BandControlComponent::timerCallback()
 //==============================================================================
 float BandControlComponent::getSoloWidth() const
 {
-    if (const auto* value = rawValue ("SoloWidth"))
-        return juce::jlimit (minimumSoloWidth, maximumSoloWidth, value->load());
-
-    return 2.0f;
+    return static_cast<float> (processor.getBandWidthOctaves (bandIndex));
 }
 
 void BandControlComponent::placeSoloHandlesFromWidth()
@@ -443,17 +441,13 @@ void BandControlComponent::updateSlopeLabel()
     if (! show)
         return;
 
-    int index = 1;
-
-    if (const auto* value = rawValue ("FilterSlope"))
-        index = juce::jlimit (0, maximumSlopeIndex, static_cast<int> (value->load()));
-
+    const int index = readChoice (bandPointers().filterSlope, 1, maximumSlopeIndex);
     slopeLabel.setText (juce::String (slopeLabelDb[static_cast<size_t> (index)]) + " dB/oct", juce::dontSendNotification);
 }
 
 void BandControlComponent::stepFilterSlope (int delta)
 {
-    const auto* value = rawValue ("FilterSlope");
+    const auto* value = bandPointers().filterSlope;
 
     if (value == nullptr)
         return;
@@ -472,13 +466,13 @@ void BandControlComponent::onModeButton (int buttonIndex)
 
 void BandControlComponent::octaveDown()
 {
-    if (const auto* value = rawValue ("FreqHz"))
+    if (const auto* value = bandPointers().freqHz)
         writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, value->load() * 0.5f));
 }
 
 void BandControlComponent::octaveUp()
 {
-    if (const auto* value = rawValue ("FreqHz"))
+    if (const auto* value = bandPointers().freqHz)
         writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, value->load() * 2.0f));
 }
 

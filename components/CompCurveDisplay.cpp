@@ -19,7 +19,10 @@ juce::Colour withAlpha (juce::Colour colour, int alpha)
 } // namespace
 
 CompCurveDisplay::CompCurveDisplay (juce::AudioProcessorValueTreeState& parametersToUse, int band, juce::Colour curveColour)
-    : parameters (&parametersToUse), bandIndex (band), colour (curveColour)
+    : thresholdParameter (parametersToUse.getParameter (bandParameterId (band, "CompThreshold"))),
+      thresholdValue (parametersToUse.getRawParameterValue (bandParameterId (band, "CompThreshold"))),
+      ratioValue (parametersToUse.getRawParameterValue (bandParameterId (band, "CompRatio"))),
+      colour (curveColour)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     curvePath.preallocateSpace (16);
@@ -41,16 +44,13 @@ void CompCurveDisplay::timerCallback()
 
 float CompCurveDisplay::getThresholdDb() const
 {
-    if (const auto* value = parameters->getRawParameterValue (bandParameterId (bandIndex, "CompThreshold")))
-        return value->load();
-
-    return -20.0f;
+    return readRaw (thresholdValue, -20.0f);
 }
 
 float CompCurveDisplay::getRatio() const
 {
-    if (const auto* value = parameters->getRawParameterValue (bandParameterId (bandIndex, "CompRatio")))
-        return juce::jmax (1.0f, value->load());
+    if (ratioValue != nullptr)
+        return juce::jmax (1.0f, ratioValue->load());
 
     return 4.0f;
 }
@@ -90,11 +90,6 @@ juce::Rectangle<int> CompCurveDisplay::getThresholdLabelBounds() const
     return { left, static_cast<int> (point.y - 6.0f), 40, 12 };
 }
 
-juce::RangedAudioParameter* CompCurveDisplay::thresholdParameter() const
-{
-    return parameters->getParameter (bandParameterId (bandIndex, "CompThreshold"));
-}
-
 void CompCurveDisplay::endThresholdGesture()
 {
     if (! gestureOpen)
@@ -102,7 +97,7 @@ void CompCurveDisplay::endThresholdGesture()
 
     gestureOpen = false;
 
-    if (auto* parameter = thresholdParameter())
+    if (auto* parameter = thresholdParameter)
         parameter->endChangeGesture();
 }
 
@@ -116,7 +111,7 @@ void CompCurveDisplay::mouseDown (const juce::MouseEvent& e)
     // The host sees the whole drag as one change: the gesture opens on the press that grabs the point.
     if (draggingThreshold && ! gestureOpen)
     {
-        if (auto* parameter = thresholdParameter())
+        if (auto* parameter = thresholdParameter)
         {
             parameter->beginChangeGesture();
             gestureOpen = true;
@@ -138,7 +133,7 @@ void CompCurveDisplay::mouseDrag (const juce::MouseEvent& e)
     const float threshold = juce::jlimit (minimumLevelDb, 0.0f,
                                           (static_cast<float> (e.x) - 1.0f) / w * levelSpanDb + minimumLevelDb);
 
-    writeParameterValue (thresholdParameter(), threshold);
+    writeParameterValue (thresholdParameter, threshold);
 }
 
 void CompCurveDisplay::mouseUp (const juce::MouseEvent&)

@@ -50,19 +50,9 @@ EQCurveComponent::EQCurveComponent (KestrelwaveAudioProcessor& processorToUse)
     for (int band = 0; band < numBands; ++band)
     {
         auto& h = handles[static_cast<size_t> (band)];
-        const auto raw = [&tree, band] (const char* suffix) { return tree.getRawParameterValue (bandParameterId (band, suffix)); };
         const auto parameter = [&tree, band] (const char* suffix) { return tree.getParameter (bandParameterId (band, suffix)); };
 
-        h.enabled = raw ("Enabled");
-        h.gain = raw ("Gain");
-        h.freqHz = raw ("FreqHz");
-        h.q = raw ("Q");
-        h.mode = raw ("Mode");
-        h.filterSlope = raw ("FilterSlope");
-        h.solo = raw ("Solo");
-        h.soloWidth = raw ("SoloWidth");
-        h.msMode = raw ("MSMode");
-        h.compEnabled = raw ("CompEnabled");
+        static_cast<BandParameterPointers&> (h) = processor.bandParams[static_cast<size_t> (band)];
 
         h.enabledParameter = parameter ("Enabled");
         h.gainParameter = parameter ("Gain");

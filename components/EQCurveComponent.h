@@ -94,20 +94,10 @@ public:
     static constexpr int hintFadeTicks = 30;
 
 private:
-    // The parameters of one band this view reads and writes; null when missing.
-    struct BandHandles
+    // The parameters of one band this view reads (the processor's cached pointers) and writes;
+    // null when missing.
+    struct BandHandles : BandParameterPointers
     {
-        std::atomic<float>* enabled = nullptr;
-        std::atomic<float>* gain = nullptr;
-        std::atomic<float>* freqHz = nullptr;
-        std::atomic<float>* q = nullptr;
-        std::atomic<float>* mode = nullptr;
-        std::atomic<float>* filterSlope = nullptr;
-        std::atomic<float>* solo = nullptr;
-        std::atomic<float>* soloWidth = nullptr;
-        std::atomic<float>* msMode = nullptr;
-        std::atomic<float>* compEnabled = nullptr;
-
         juce::RangedAudioParameter* enabledParameter = nullptr;
         juce::RangedAudioParameter* gainParameter = nullptr;
         juce::RangedAudioParameter* freqParameter = nullptr;
