@@ -730,26 +730,28 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
     }
 
     // Lock toggle: a closed shackle while the nodes are protected, an open one while they move.
+    const auto lock = getLockToggleBounds().toFloat();
+    const auto left = lock.getX(), top = lock.getY();
     g.setColour (colours::controlFace);
-    g.fillRoundedRectangle (48.0f, 18.0f, 20.0f, 20.0f, 4.0f);
+    g.fillRoundedRectangle (lock, 4.0f);
     g.setColour (colours::controlRim);
-    g.drawRoundedRectangle (48.5f, 18.5f, 19.0f, 19.0f, 4.0f, 0.9f);
+    g.drawRoundedRectangle (lock.reduced (0.5f), 4.0f, 0.9f);
 
     g.setColour (pointsLocked ? colours::locked : colours::unlocked);
-    g.fillRoundedRectangle (52.5f, 27.0f, 11.0f, 8.0f, 1.5f);
+    g.fillRoundedRectangle (left + 4.5f, top + 9.0f, 11.0f, 8.0f, 1.5f);
 
     juce::Path shackle;
-    shackle.startNewSubPath (54.0f, 27.0f);
-    shackle.lineTo (54.0f, 22.5f);
-    shackle.quadraticTo (58.0f, 19.5f, 62.0f, 22.5f);
+    shackle.startNewSubPath (left + 6.0f, top + 9.0f);
+    shackle.lineTo (left + 6.0f, top + 4.5f);
+    shackle.quadraticTo (left + 10.0f, top + 1.5f, left + 14.0f, top + 4.5f);
 
     if (pointsLocked)
-        shackle.lineTo (62.0f, 27.0f);
+        shackle.lineTo (left + 14.0f, top + 9.0f);
 
     g.strokePath (shackle, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    drawShiftButton (g, { plotRight - 50, plotBottom - 22, 22, 18 }, true);
-    drawShiftButton (g, { plotRight - 24, plotBottom - 22, 22, 18 }, false);
+    drawShiftButton (g, getShiftDownButtonBounds(), true);
+    drawShiftButton (g, getShiftUpButtonBounds(), false);
 
     g.setColour (colours::octCaption);
     g.setFont (makeFont (8.0f, true));
@@ -759,14 +761,15 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
     {
         // Fades out over the last ticks; float division, or the fade would jump from 1 to 0.
         const auto alpha = juce::jmin (static_cast<float> (hintTicks) / static_cast<float> (hintFadeTicks), 1.0f);
-        const auto width = juce::jlimit (220, 520, plotRight - 84);
+        const auto banner = getHintBannerBounds();
 
         g.setColour (colours::hintFace.withAlpha (0.94f * alpha));
-        g.fillRoundedRectangle (76.0f, 16.0f, static_cast<float> (width), 36.0f, 5.0f);
+        g.fillRoundedRectangle (banner.toFloat(), 5.0f);
         g.setColour (colours::hintRim.withAlpha (0.7f * alpha));
-        g.drawRoundedRectangle (76.5f, 16.5f, static_cast<float> (juce::jmax (width - 1, 0)), 35.0f, 5.0f, 0.9f);
+        g.drawRoundedRectangle (banner.toFloat().reduced (0.5f), 5.0f, 0.9f);
 
-        const auto textWidth = juce::jmax (width - 16, 0);
+        const auto textArea = banner.reduced (8, 4);
+        const auto textWidth = textArea.getWidth();
 
         if (hintLayoutWidth != textWidth || hintLayoutAlpha != alpha)
         {
@@ -774,12 +777,12 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
             text.append (hintMessage, makeFont (10.5f), colours::hintText.withAlpha (alpha));
             text.setJustification (juce::Justification::centredLeft);
             text.setWordWrap (juce::AttributedString::byWord);
-            hintLayout.createLayout (text, static_cast<float> (textWidth), 28.0f);
+            hintLayout.createLayout (text, static_cast<float> (textWidth), static_cast<float> (textArea.getHeight()));
             hintLayoutWidth = textWidth;
             hintLayoutAlpha = alpha;
         }
 
-        hintLayout.draw (g, juce::Rectangle<float> (84.0f, 20.0f, static_cast<float> (textWidth), 28.0f));
+        hintLayout.draw (g, textArea.toFloat());
     }
 
     const auto bounds = getLocalBounds().toFloat();
