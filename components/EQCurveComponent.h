@@ -173,6 +173,7 @@ private:
     void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale);
     void renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy);
     void buildAnalyserPoints (juce::Rectangle<float> plot, double sampleRate);
+    void appendAnalyserCurve (juce::Path& path) const;
     void updateGradients (juce::Rectangle<float> plot);
     void paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;

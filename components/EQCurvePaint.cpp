@@ -381,19 +381,21 @@ juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, dou
         return path;
 
     buildAnalyserPoints (plot, sampleRate);
+    path.preallocateSpace (static_cast<int> (5 * analyserPoints.size() + 6));
+    appendAnalyserCurve (path);
+    return path;
+}
+
+void EQCurveComponent::appendAnalyserCurve (juce::Path& path) const
+{
+    // Smoothed through the midpoints between neighbouring points, ending on the last one.
     const auto count = analyserPoints.size();
-    path.preallocateSpace (static_cast<int> (5 * count + 6));
     path.startNewSubPath (analyserPoints[0]);
 
     for (size_t k = 1; k + 1 < count; ++k)
-    {
-        const auto& point = analyserPoints[k];
-        const auto middle = (point + analyserPoints[k + 1]) * 0.5f;
-        path.quadraticTo (point, middle);
-    }
+        path.quadraticTo (analyserPoints[k], (analyserPoints[k] + analyserPoints[k + 1]) * 0.5f);
 
     path.lineTo (analyserPoints[count - 1]);
-    return path;
 }
 
 void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale)
@@ -410,15 +412,8 @@ void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> 
     analyserLine.preallocateSpace (static_cast<int> (5 * count + 6));
     analyserFill.preallocateSpace (static_cast<int> (5 * count + 16));
 
-    for (auto* path : { &analyserLine, &analyserFill })
-    {
-        path->startNewSubPath (analyserPoints[0]);
-
-        for (size_t k = 1; k + 1 < count; ++k)
-            path->quadraticTo (analyserPoints[k], (analyserPoints[k] + analyserPoints[k + 1]) * 0.5f);
-
-        path->lineTo (analyserPoints[count - 1]);
-    }
+    appendAnalyserCurve (analyserLine);
+    appendAnalyserCurve (analyserFill);
 
     analyserFill.lineTo (plot.getRight(), plot.getBottom());
     analyserFill.lineTo (plot.getX(), plot.getBottom());
