@@ -112,6 +112,8 @@ private:
         bool valid = false;
         int routing = 0;
         BandFilterSettings settings;
+
+        bool operator== (const BandCurveInput&) const = default;
     };
 
     // An image drawn at device-pixel resolution and placed at a device-pixel origin, so that it
@@ -167,7 +169,8 @@ private:
     void dropStaleShiftTargets() noexcept;
 
     BandCurveInput readBandCurveInput (int band) const noexcept;
-    void updateResponseColumns (juce::Rectangle<float> plot, double sampleRate);
+    // Reads every band into curveInputs and its columns; true when the columns were laid out anew.
+    bool updateResponseColumns (juce::Rectangle<float> plot, double sampleRate);
     void computeResponsePoints (juce::Rectangle<float> plot, int selector);
     void buildResponsePath (juce::Path& path, float tolerance) const;
     void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale);

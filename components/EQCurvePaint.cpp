@@ -132,13 +132,6 @@ juce::ColourGradient makeAnalyserGradient (float left, float right, float alpha)
     return gradient;
 }
 
-bool sameInput (const auto& a, const auto& b) noexcept
-{
-    return a.valid == b.valid && a.routing == b.routing && a.settings.mode == b.settings.mode
-        && a.settings.gainDb == b.settings.gainDb && a.settings.q == b.settings.q
-        && a.settings.freqHz == b.settings.freqHz && a.settings.slopeIndex == b.settings.slopeIndex;
-}
-
 // The curves' strokes: rounded ends, curved joints unless stated otherwise.
 void strokeInto (juce::Path& destination, const juce::Path& source, float thickness, float accuracy,
                  juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved)
@@ -475,9 +468,9 @@ EQCurveComponent::BandCurveInput EQCurveComponent::readBandCurveInput (int band)
     return input;
 }
 
-void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, double sampleRate)
+bool EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, double sampleRate)
 {
-    responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
+    const auto columnsChanged = responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -487,6 +480,8 @@ void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, doubl
         if (input.valid)
             responseColumns.updateBand (band, input.settings);
     }
+
+    return columnsChanged;
 }
 
 void EQCurveComponent::computeResponsePoints (juce::Rectangle<float> plot, int selector)
@@ -579,15 +574,13 @@ juce::Path EQCurveComponent::buildResponseCurves (juce::Rectangle<float> plot, d
 
 void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale)
 {
-    const auto columnsChanged = responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
+    const auto columnsChanged = updateResponseColumns (plot, sampleRate);
     auto changed = columnsChanged || ! response.built || response.plot != plot || response.dbRange != displayedDbRange
                 || response.viewMin != viewMinHz || response.viewMax != viewMaxHz || response.sampleRate != sampleRate
                 || response.scale != scale || response.antiKey != antiKeyMode;
 
-    updateResponseColumns (plot, sampleRate);
-
     for (int band = 0; band < numBands && ! changed; ++band)
-        changed = ! sameInput (response.inputs[static_cast<size_t> (band)], curveInputs[static_cast<size_t> (band)]);
+        changed = response.inputs[static_cast<size_t> (band)] != curveInputs[static_cast<size_t> (band)];
 
     if (! changed)
         return;
