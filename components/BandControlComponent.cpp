@@ -21,11 +21,6 @@ constexpr int maximumSlopeIndex = 6;
 constexpr std::array<const char*, 4> modeButtonTexts { "HPF", "Shelf", "Bell", "LPF" };
 constexpr std::array<int, 4> modeButtonValues { 0, 2, 3, 1 };
 
-juce::Colour withAlpha (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 // The lit mode button for a selected "Mode" item index (HPF, LPF, Shelf, Bell).
 int modeButtonForIndex (int index) noexcept
 {
@@ -278,28 +273,28 @@ void BandControlComponent::applySkin (const SkinDefinition* newSkin)
     soloRangeSlider.repaint();
 
     for (auto* label : { &frequencyLabel, &soloWidthLabel, &gainCaption, &qCaption, &satCaption })
-        label->setColour (juce::Label::textColourId, withAlpha (text, 199));
+        label->setColour (juce::Label::textColourId, withAlphaByte (text, 199));
 
     for (auto& button : modeButtons)
     {
         button.setColour (juce::TextButton::buttonColourId, controlBackground);
-        button.setColour (juce::TextButton::textColourOffId, withAlpha (text, 166));
-        button.setColour (juce::TextButton::buttonOnColourId, withAlpha (band, 38));
+        button.setColour (juce::TextButton::textColourOffId, withAlphaByte (text, 166));
+        button.setColour (juce::TextButton::buttonOnColourId, withAlphaByte (band, 38));
         button.setColour (juce::TextButton::textColourOnId, band);
     }
 
     for (auto* button : { &slopeDownButton, &slopeUpButton })
     {
         button->setColour (juce::TextButton::buttonColourId, controlBackground);
-        button->setColour (juce::TextButton::textColourOffId, withAlpha (band, 217));
+        button->setColour (juce::TextButton::textColourOffId, withAlphaByte (band, 217));
     }
 
-    slopeLabel.setColour (juce::Label::textColourId, withAlpha (band, 217));
+    slopeLabel.setColour (juce::Label::textColourId, withAlphaByte (band, 217));
 
     const auto soloColour = s.skinBandColour (1);
     soloButton.setColour (juce::TextButton::buttonColourId, controlBackground);
-    soloButton.setColour (juce::TextButton::textColourOffId, withAlpha (text, 166));
-    soloButton.setColour (juce::TextButton::buttonOnColourId, withAlpha (soloColour, 51));
+    soloButton.setColour (juce::TextButton::textColourOffId, withAlphaByte (text, 166));
+    soloButton.setColour (juce::TextButton::buttonOnColourId, withAlphaByte (soloColour, 51));
     soloButton.setColour (juce::TextButton::textColourOnId, soloColour.withAlpha (static_cast<juce::uint8> (255)));
 
     msModeBox.setColour (juce::ComboBox::backgroundColourId, controlBackground);
@@ -535,7 +530,7 @@ void BandControlComponent::paint (juce::Graphics& g)
 
     if (skin->bandHeaderGlow != 0)
     {
-        g.setColour (withAlpha (band, 46));
+        g.setColour (withAlphaByte (band, 46));
         g.fillRect (0.0f, 2.0f, w, 2.0f);
     }
 
@@ -552,11 +547,11 @@ void BandControlComponent::paintBandTint (juce::Graphics& g, juce::Colour band, 
     if (tintHeight <= 0.0f)
         return;
 
-    g.setGradientFill (juce::ColourGradient (withAlpha (band, 26), 0.0f, 0.0f, withAlpha (band, 0), 0.0f, tintHeight, false));
+    g.setGradientFill (juce::ColourGradient (withAlphaByte (band, 26), 0.0f, 0.0f, withAlphaByte (band, 0), 0.0f, tintHeight, false));
     g.fillRect (0.0f, 0.0f, w, tintHeight);
 
     // A fixed scatter of dots: the pattern depends only on the pixel positions, so it stays put.
-    g.setColour (withAlpha (band, 9));
+    g.setColour (withAlphaByte (band, 9));
     const int rowsEnd = static_cast<int> (tintHeight);
     const int columnsEnd = static_cast<int> (w);
 
@@ -581,7 +576,7 @@ void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
     if (antiKeyCaption.isNotEmpty())
     {
         g.setFont (makeFont (14.0f * uiScale, true));
-        g.setColour (bandEnabled ? juce::Colour (0xFFCE93D8) : juce::Colour (0x73CE93D8));
+        g.setColour (withAlphaByte (juce::Colour (antiKeyLilac), bandEnabled ? 0xFF : 0x73));
         g.drawText (antiKeyCaption, juce::Rectangle<float> (9.0f, 1.0f, textWidth, 16.0f), juce::Justification::centredLeft, true);
 
         if (antiKeyDetail.isNotEmpty())
@@ -594,7 +589,7 @@ void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
     else
     {
         g.setFont (makeFont (15.0f * uiScale, true));
-        g.setColour (bandEnabled ? band : withAlpha (band, 115));
+        g.setColour (bandEnabled ? band : withAlphaByte (band, 115));
         g.drawText (bandNames[static_cast<size_t> (juce::jlimit (0, numBands - 1, bandIndex))],
                     juce::Rectangle<float> (9.0f, 2.0f, textWidth, 26.0f), juce::Justification::centredLeft, true);
     }
@@ -605,11 +600,11 @@ void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
 
     if (bandEnabled)
     {
-        g.setColour (withAlpha (band, 64));
+        g.setColour (withAlphaByte (band, 64));
         g.fillEllipse (cx - 8.1f, 4.9f, 16.2f, 16.2f);
         g.setColour (band);
         g.fillEllipse (light);
-        ring = withAlpha (band.brighter (0.6f), 191);
+        ring = withAlphaByte (band.brighter (0.6f), 191);
     }
     else
     {

@@ -99,8 +99,8 @@ const juce::Colour analyserStops[] { juce::Colour (0xFFCC1100), juce::Colour (0x
                                      juce::Colour (0xFF00CC88), juce::Colour (0xFF00AAEE) };
 constexpr float analyserStopPositions[] { 0.0f, 0.25f, 0.48f, 0.7f, 1.0f };
 const juce::Colour routing[] { juce::Colour (0xFFFFFFFF), juce::Colour (0xFFFF9944), juce::Colour (0xFF4499FF) };
-const juce::Colour antiKeyCurve { 0xFFCE93D8 };
-const juce::Colour antiKeyNode { 0xFF7B1FA2 };
+const juce::Colour antiKeyCurve { antiKeyLilac };
+const juce::Colour antiKeyNode { antiKeyPurple };
 const juce::Colour zoomReadout { 0xFF555566 };
 const juce::Colour controlFace { 0xCC0A0D18 };
 const juce::Colour controlRim { 0xFF3A4460 };
