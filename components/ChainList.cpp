@@ -179,6 +179,17 @@ void ChainList::placeControlRow (ModuleSlider which, int y, int width)
     slider.setVisible (true);
 }
 
+int ChainList::placeControlRows (std::initializer_list<ModuleSlider> sliders, int top, int width)
+{
+    for (auto which : sliders)
+    {
+        placeControlRow (which, top, width);
+        top += controlRowPitch;
+    }
+
+    return top;
+}
+
 void ChainList::layoutModules()
 {
     const int w = getWidth();
@@ -225,25 +236,16 @@ void ChainList::layoutModules()
                 case compModule:
                     compCurve->setBounds (6, y + 30, w - 8, 44);
                     compCurve->setVisible (true);
-                    placeControlRow (compThresholdSlider, y + 76, w);
-                    placeControlRow (compRatioSlider, y + 100, w);
-                    placeControlRow (compAttackSlider, y + 124, w);
-                    placeControlRow (compReleaseSlider, y + 148, w);
-                    placeControlRow (compMakeupSlider, y + 172, w);
-                    next = y + 196;
+                    next = placeControlRows ({ compThresholdSlider, compRatioSlider, compAttackSlider, compReleaseSlider, compMakeupSlider },
+                                             y + 76, w);
                     break;
 
                 case dynEqModule:
-                    placeControlRow (dynEqThresholdSlider, y + 30, w);
-                    placeControlRow (dynEqRangeSlider, y + 54, w);
-                    placeControlRow (dynEqAttackSlider, y + 78, w);
-                    placeControlRow (dynEqReleaseSlider, y + 102, w);
-                    next = y + 126;
+                    next = placeControlRows ({ dynEqThresholdSlider, dynEqRangeSlider, dynEqAttackSlider, dynEqReleaseSlider }, y + 30, w);
                     break;
 
                 case limiterModule:
-                    placeControlRow (limiterCeilingSlider, y + 30, w);
-                    placeControlRow (limiterReleaseSlider, y + 54, w);
+                    placeControlRows ({ limiterCeilingSlider, limiterReleaseSlider }, y + 30, w);
                     // The switch takes the caption box of the gain-reduction line, so it can be reached.
                     truePeakToggle.setBounds (6, y + headerHeight + limiterMeterOffset, 54, 14);
                     truePeakToggle.setVisible (true);
