@@ -21,11 +21,6 @@ constexpr int maximumSlopeIndex = 6;
 constexpr std::array<const char*, 4> modeButtonTexts { "HPF", "Shelf", "Bell", "LPF" };
 constexpr std::array<int, 4> modeButtonValues { 0, 2, 3, 1 };
 
-juce::Colour withAlpha (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 // The lit mode button for a selected "Mode" item index (HPF, LPF, Shelf, Bell).
 int modeButtonForIndex (int index) noexcept
 {
@@ -147,18 +142,15 @@ juce::RangedAudioParameter* BandControlComponent::findParameter (const char* suf
     return parameters.getParameter (parameterId (suffix));
 }
 
-const std::atomic<float>* BandControlComponent::rawValue (const char* suffix) const
+const BandParameterPointers& BandControlComponent::bandPointers() const noexcept
 {
-    return parameters.getRawParameterValue (parameterId (suffix));
+    static const BandParameterPointers missingBand {};
+    return juce::isPositiveAndBelow (bandIndex, numBands) ? processor.bandParams[static_cast<size_t> (bandIndex)] : missingBand;
 }
 
 void BandControlComponent::writeParameter (const char* suffix, float value)
 {
-    if (auto* parameter = findParameter (suffix))
-    {
-        const auto& range = parameter->getNormalisableRange();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (value)));
-    }
+    writeParameterValue (findParameter (suffix), value);
 }
 
 std::array<BandControlComponent::ParameterBinding, BandControlComponent::numParameterBindings>
@@ -281,28 +273,28 @@ void BandControlComponent::applySkin (const SkinDefinition* newSkin)
     soloRangeSlider.repaint();
 
     for (auto* label : { &frequencyLabel, &soloWidthLabel, &gainCaption, &qCaption, &satCaption })
-        label->setColour (juce::Label::textColourId, withAlpha (text, 199));
+        label->setColour (juce::Label::textColourId, withAlphaByte (text, 199));
 
     for (auto& button : modeButtons)
     {
         button.setColour (juce::TextButton::buttonColourId, controlBackground);
-        button.setColour (juce::TextButton::textColourOffId, withAlpha (text, 166));
-        button.setColour (juce::TextButton::buttonOnColourId, withAlpha (band, 38));
+        button.setColour (juce::TextButton::textColourOffId, withAlphaByte (text, 166));
+        button.setColour (juce::TextButton::buttonOnColourId, withAlphaByte (band, 38));
         button.setColour (juce::TextButton::textColourOnId, band);
     }
 
     for (auto* button : { &slopeDownButton, &slopeUpButton })
     {
         button->setColour (juce::TextButton::buttonColourId, controlBackground);
-        button->setColour (juce::TextButton::textColourOffId, withAlpha (band, 217));
+        button->setColour (juce::TextButton::textColourOffId, withAlphaByte (band, 217));
     }
 
-    slopeLabel.setColour (juce::Label::textColourId, withAlpha (band, 217));
+    slopeLabel.setColour (juce::Label::textColourId, withAlphaByte (band, 217));
 
     const auto soloColour = s.skinBandColour (1);
     soloButton.setColour (juce::TextButton::buttonColourId, controlBackground);
-    soloButton.setColour (juce::TextButton::textColourOffId, withAlpha (text, 166));
-    soloButton.setColour (juce::TextButton::buttonOnColourId, withAlpha (soloColour, 51));
+    soloButton.setColour (juce::TextButton::textColourOffId, withAlphaByte (text, 166));
+    soloButton.setColour (juce::TextButton::buttonOnColourId, withAlphaByte (soloColour, 51));
     soloButton.setColour (juce::TextButton::textColourOnId, soloColour.withAlpha (static_cast<juce::uint8> (255)));
 
     msModeBox.setColour (juce::ComboBox::backgroundColourId, controlBackground);
@@ -367,10 +359,7 @@ void BandControlComponent::timerCallback()
 //==============================================================================
 float BandControlComponent::getSoloWidth() const
 {
-    if (const auto* value = rawValue ("SoloWidth"))
-        return juce::jlimit (minimumSoloWidth, maximumSoloWidth, value->load());
-
-    return 2.0f;
+    return static_cast<float> (processor.getBandWidthOctaves (bandIndex));
 }
 
 void BandControlComponent::placeSoloHandlesFromWidth()
@@ -447,17 +436,13 @@ void BandControlComponent::updateSlopeLabel()
     if (! show)
         return;
 
-    int index = 1;
-
-    if (const auto* value = rawValue ("FilterSlope"))
-        index = juce::jlimit (0, maximumSlopeIndex, static_cast<int> (value->load()));
-
+    const int index = readChoice (bandPointers().filterSlope, 1, maximumSlopeIndex);
     slopeLabel.setText (juce::String (slopeLabelDb[static_cast<size_t> (index)]) + " dB/oct", juce::dontSendNotification);
 }
 
 void BandControlComponent::stepFilterSlope (int delta)
 {
-    const auto* value = rawValue ("FilterSlope");
+    const auto* value = bandPointers().filterSlope;
 
     if (value == nullptr)
         return;
@@ -476,13 +461,13 @@ void BandControlComponent::onModeButton (int buttonIndex)
 
 void BandControlComponent::octaveDown()
 {
-    if (const auto* value = rawValue ("FreqHz"))
+    if (const auto* value = bandPointers().freqHz)
         writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, value->load() * 0.5f));
 }
 
 void BandControlComponent::octaveUp()
 {
-    if (const auto* value = rawValue ("FreqHz"))
+    if (const auto* value = bandPointers().freqHz)
         writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, value->load() * 2.0f));
 }
 
@@ -545,7 +530,7 @@ void BandControlComponent::paint (juce::Graphics& g)
 
     if (skin->bandHeaderGlow != 0)
     {
-        g.setColour (withAlpha (band, 46));
+        g.setColour (withAlphaByte (band, 46));
         g.fillRect (0.0f, 2.0f, w, 2.0f);
     }
 
@@ -562,11 +547,11 @@ void BandControlComponent::paintBandTint (juce::Graphics& g, juce::Colour band, 
     if (tintHeight <= 0.0f)
         return;
 
-    g.setGradientFill (juce::ColourGradient (withAlpha (band, 26), 0.0f, 0.0f, withAlpha (band, 0), 0.0f, tintHeight, false));
+    g.setGradientFill (juce::ColourGradient (withAlphaByte (band, 26), 0.0f, 0.0f, withAlphaByte (band, 0), 0.0f, tintHeight, false));
     g.fillRect (0.0f, 0.0f, w, tintHeight);
 
     // A fixed scatter of dots: the pattern depends only on the pixel positions, so it stays put.
-    g.setColour (withAlpha (band, 9));
+    g.setColour (withAlphaByte (band, 9));
     const int rowsEnd = static_cast<int> (tintHeight);
     const int columnsEnd = static_cast<int> (w);
 
@@ -591,7 +576,7 @@ void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
     if (antiKeyCaption.isNotEmpty())
     {
         g.setFont (makeFont (14.0f * uiScale, true));
-        g.setColour (bandEnabled ? juce::Colour (0xFFCE93D8) : juce::Colour (0x73CE93D8));
+        g.setColour (withAlphaByte (juce::Colour (antiKeyLilac), bandEnabled ? 0xFF : 0x73));
         g.drawText (antiKeyCaption, juce::Rectangle<float> (9.0f, 1.0f, textWidth, 16.0f), juce::Justification::centredLeft, true);
 
         if (antiKeyDetail.isNotEmpty())
@@ -604,7 +589,7 @@ void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
     else
     {
         g.setFont (makeFont (15.0f * uiScale, true));
-        g.setColour (bandEnabled ? band : withAlpha (band, 115));
+        g.setColour (bandEnabled ? band : withAlphaByte (band, 115));
         g.drawText (bandNames[static_cast<size_t> (juce::jlimit (0, numBands - 1, bandIndex))],
                     juce::Rectangle<float> (9.0f, 2.0f, textWidth, 26.0f), juce::Justification::centredLeft, true);
     }
@@ -615,11 +600,11 @@ void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
 
     if (bandEnabled)
     {
-        g.setColour (withAlpha (band, 64));
+        g.setColour (withAlphaByte (band, 64));
         g.fillEllipse (cx - 8.1f, 4.9f, 16.2f, 16.2f);
         g.setColour (band);
         g.fillEllipse (light);
-        ring = withAlpha (band.brighter (0.6f), 191);
+        ring = withAlphaByte (band.brighter (0.6f), 191);
     }
     else
     {

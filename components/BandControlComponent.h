@@ -15,6 +15,7 @@
 namespace kestrelwave
 {
 class KestrelwaveAudioProcessor;
+struct BandParameterPointers;
 
 // The control strip of one band: header with name and status light (a click switches the band on
 // and off), solo and mid/side, frequency with octave steps, filter mode and slope, the GAIN, Q and
@@ -110,7 +111,9 @@ public:
 private:
     juce::String parameterId (const char* suffix) const;
     juce::RangedAudioParameter* findParameter (const char* suffix) const;
-    const std::atomic<float>* rawValue (const char* suffix) const;
+    // The processor's cached pointers of this band (all null for a band index out of range),
+    // so the 50 ms label refresh needs no lookup by name.
+    const BandParameterPointers& bandPointers() const noexcept;
     void writeParameter (const char* suffix, float value);
 
     void initKnob (KnobWithInput& knob, juce::Label& caption, const char* captionText);

@@ -9,11 +9,6 @@ namespace kestrelwave
 {
 namespace
 {
-juce::Colour withAlpha (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
-
 constexpr std::array<const char*, ChainList::numModuleSliders> moduleSliderCaptionTexts {
     "Thr", "Ratio", "Atk", "Rel", "MkUp", "Thr", "Range", "Atk", "Rel", "Ceil", "Rel", "Mix", "Punch"
 };
@@ -123,7 +118,7 @@ void ChainList::initModuleControl (ModuleSlider which, const char* caption, int 
 
     slider.setSliderStyle (juce::Slider::LinearHorizontal);
     slider.setTextBoxStyle (juce::Slider::TextBoxRight, false, 56, 18);
-    slider.setColour (juce::Slider::trackColourId, withAlpha (colour, 128));
+    slider.setColour (juce::Slider::trackColourId, withAlphaByte (colour, 128));
     slider.setColour (juce::Slider::thumbColourId, colour);
     slider.setScrollWheelEnabled (false);
     addChildComponent (slider);
@@ -184,6 +179,17 @@ void ChainList::placeControlRow (ModuleSlider which, int y, int width)
     slider.setVisible (true);
 }
 
+int ChainList::placeControlRows (std::initializer_list<ModuleSlider> sliders, int top, int width)
+{
+    for (auto which : sliders)
+    {
+        placeControlRow (which, top, width);
+        top += controlRowPitch;
+    }
+
+    return top;
+}
+
 void ChainList::layoutModules()
 {
     const int w = getWidth();
@@ -230,25 +236,16 @@ void ChainList::layoutModules()
                 case compModule:
                     compCurve->setBounds (6, y + 30, w - 8, 44);
                     compCurve->setVisible (true);
-                    placeControlRow (compThresholdSlider, y + 76, w);
-                    placeControlRow (compRatioSlider, y + 100, w);
-                    placeControlRow (compAttackSlider, y + 124, w);
-                    placeControlRow (compReleaseSlider, y + 148, w);
-                    placeControlRow (compMakeupSlider, y + 172, w);
-                    next = y + 196;
+                    next = placeControlRows ({ compThresholdSlider, compRatioSlider, compAttackSlider, compReleaseSlider, compMakeupSlider },
+                                             y + 76, w);
                     break;
 
                 case dynEqModule:
-                    placeControlRow (dynEqThresholdSlider, y + 30, w);
-                    placeControlRow (dynEqRangeSlider, y + 54, w);
-                    placeControlRow (dynEqAttackSlider, y + 78, w);
-                    placeControlRow (dynEqReleaseSlider, y + 102, w);
-                    next = y + 126;
+                    next = placeControlRows ({ dynEqThresholdSlider, dynEqRangeSlider, dynEqAttackSlider, dynEqReleaseSlider }, y + 30, w);
                     break;
 
                 case limiterModule:
-                    placeControlRow (limiterCeilingSlider, y + 30, w);
-                    placeControlRow (limiterReleaseSlider, y + 54, w);
+                    placeControlRows ({ limiterCeilingSlider, limiterReleaseSlider }, y + 30, w);
                     // The switch takes the caption box of the gain-reduction line, so it can be reached.
                     truePeakToggle.setBounds (6, y + headerHeight + limiterMeterOffset, 54, 14);
                     truePeakToggle.setVisible (true);
@@ -485,7 +482,7 @@ void ChainList::paint (juce::Graphics& g)
         g.setColour (s.colour (SkinColour::divider));
         g.fillRect (0, static_cast<int> (y + rh) - 1, w, 1);
 
-        g.setColour (withAlpha (s.colour (SkinColour::textDim), 153));
+        g.setColour (withAlphaByte (s.colour (SkinColour::textDim), 153));
         for (int k = -1; k <= 1; ++k)
             g.fillRect (x + 6.0f, cy + 4.0f * static_cast<float> (k) - 0.5f, 7.0f, 1.5f);
 
@@ -498,7 +495,7 @@ void ChainList::paint (juce::Graphics& g)
                     juce::Justification::centredLeft, true);
 
         g.setFont (makeFont (9.0f * uiScale));
-        g.setColour (withAlpha (s.colour (SkinColour::text), 115));
+        g.setColour (withAlphaByte (s.colour (SkinColour::text), 115));
         g.drawText (juce::String (p + 1), juce::Rectangle<float> (fw - 50.0f, y + 6.0f, 18.0f, 14.0f),
                     juce::Justification::centred, true);
 
@@ -515,7 +512,7 @@ void ChainList::paint (juce::Graphics& g)
 
         g.setColour (s.colour (SkinColour::controlBackground));
         g.fillRect (0, top, w, panelHeight);
-        g.setColour (withAlpha (m, 20));
+        g.setColour (withAlphaByte (m, 20));
         g.fillRect (0, top, w, panelHeight);
         g.setColour (s.colour (SkinColour::divider));
         g.fillRect (0, top + panelHeight - 1, w, 1);
@@ -533,7 +530,7 @@ void ChainList::paint (juce::Graphics& g)
         {
             const auto header = rowHeaderBounds[static_cast<size_t> (target)];
             const int ly = dragTo < dragFrom ? header.getY() : header.getBottom();
-            g.setColour (withAlpha (chainModuleColour (moved), 230));
+            g.setColour (withAlphaByte (chainModuleColour (moved), 230));
             g.fillRect (0, ly - 1, w, 2);
         }
     }

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 
 namespace kestrelwave
@@ -143,6 +144,9 @@ private:
 
     void initModuleControl (ModuleSlider which, const char* caption, int moduleType);
     void placeControlRow (ModuleSlider which, int y, int width);
+    // Rows one under the other, controlRowPitch apart; returns the top of the row after the last.
+    int placeControlRows (std::initializer_list<ModuleSlider> sliders, int top, int width);
+    static constexpr int controlRowPitch = 24;
     void syncSaturationButtons();
     int rowAt (juce::Point<int> point) const;
     void paintLimiterMeter (juce::Graphics&, int top, int width, juce::Colour moduleColour);

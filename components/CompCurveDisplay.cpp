@@ -1,6 +1,7 @@
 #include "components/CompCurveDisplay.h"
 
 #include "editor/Fonts.h"
+#include "editor/Skins.h"
 #include "engine/ParameterLayout.h"
 
 #include <cmath>
@@ -11,15 +12,13 @@ namespace
 {
 constexpr float minimumLevelDb = -60.0f;
 constexpr float levelSpanDb = 60.0f;
-
-juce::Colour withAlpha (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
-}
 } // namespace
 
 CompCurveDisplay::CompCurveDisplay (juce::AudioProcessorValueTreeState& parametersToUse, int band, juce::Colour curveColour)
-    : parameters (&parametersToUse), bandIndex (band), colour (curveColour)
+    : thresholdParameter (parametersToUse.getParameter (bandParameterId (band, "CompThreshold"))),
+      thresholdValue (parametersToUse.getRawParameterValue (bandParameterId (band, "CompThreshold"))),
+      ratioValue (parametersToUse.getRawParameterValue (bandParameterId (band, "CompRatio"))),
+      colour (curveColour)
 {
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     curvePath.preallocateSpace (16);
@@ -41,16 +40,13 @@ void CompCurveDisplay::timerCallback()
 
 float CompCurveDisplay::getThresholdDb() const
 {
-    if (const auto* value = parameters->getRawParameterValue (bandParameterId (bandIndex, "CompThreshold")))
-        return value->load();
-
-    return -20.0f;
+    return readRaw (thresholdValue, -20.0f);
 }
 
 float CompCurveDisplay::getRatio() const
 {
-    if (const auto* value = parameters->getRawParameterValue (bandParameterId (bandIndex, "CompRatio")))
-        return juce::jmax (1.0f, value->load());
+    if (ratioValue != nullptr)
+        return juce::jmax (1.0f, ratioValue->load());
 
     return 4.0f;
 }
@@ -90,11 +86,6 @@ juce::Rectangle<int> CompCurveDisplay::getThresholdLabelBounds() const
     return { left, static_cast<int> (point.y - 6.0f), 40, 12 };
 }
 
-juce::RangedAudioParameter* CompCurveDisplay::thresholdParameter() const
-{
-    return parameters->getParameter (bandParameterId (bandIndex, "CompThreshold"));
-}
-
 void CompCurveDisplay::endThresholdGesture()
 {
     if (! gestureOpen)
@@ -102,7 +93,7 @@ void CompCurveDisplay::endThresholdGesture()
 
     gestureOpen = false;
 
-    if (auto* parameter = thresholdParameter())
+    if (auto* parameter = thresholdParameter)
         parameter->endChangeGesture();
 }
 
@@ -116,7 +107,7 @@ void CompCurveDisplay::mouseDown (const juce::MouseEvent& e)
     // The host sees the whole drag as one change: the gesture opens on the press that grabs the point.
     if (draggingThreshold && ! gestureOpen)
     {
-        if (auto* parameter = thresholdParameter())
+        if (auto* parameter = thresholdParameter)
         {
             parameter->beginChangeGesture();
             gestureOpen = true;
@@ -138,11 +129,7 @@ void CompCurveDisplay::mouseDrag (const juce::MouseEvent& e)
     const float threshold = juce::jlimit (minimumLevelDb, 0.0f,
                                           (static_cast<float> (e.x) - 1.0f) / w * levelSpanDb + minimumLevelDb);
 
-    if (auto* parameter = thresholdParameter())
-    {
-        const auto& range = parameter->getNormalisableRange();
-        parameter->setValueNotifyingHost (range.convertTo0to1 (range.snapToLegalValue (threshold)));
-    }
+    writeParameterValue (thresholdParameter, threshold);
 }
 
 void CompCurveDisplay::mouseUp (const juce::MouseEvent&)
@@ -162,7 +149,7 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     g.setColour (juce::Colour (0xFF06080F));
     g.fillRoundedRectangle (plot, 4.0f);
 
-    g.setColour (withAlpha (colour, 20));
+    g.setColour (withAlphaByte (colour, 20));
 
     for (const float level : { -48.0f, -36.0f, -24.0f, -12.0f })
     {
@@ -196,30 +183,30 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     // Without plot height there is nothing to fill (and the gradient would have no length).
     if (h > 0.0f)
     {
-        g.setGradientFill (juce::ColourGradient (withAlpha (colour, 56), 0.0f, 1.0f,
-                                                 withAlpha (colour, 13), 0.0f, h + 1.0f, false));
+        g.setGradientFill (juce::ColourGradient (withAlphaByte (colour, 56), 0.0f, 1.0f,
+                                                 withAlphaByte (colour, 13), 0.0f, h + 1.0f, false));
         g.fillPath (fillPath);
     }
 
-    g.setColour (withAlpha (colour, 46));
+    g.setColour (withAlphaByte (colour, 46));
     g.strokePath (curvePath, juce::PathStrokeType (5.0f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
-    g.setColour (withAlpha (colour, 230));
+    g.setColour (withAlphaByte (colour, 230));
     g.strokePath (curvePath, juce::PathStrokeType (1.6f, juce::PathStrokeType::curved, juce::PathStrokeType::butt));
 
-    g.setColour (withAlpha (colour, 56));
+    g.setColour (withAlphaByte (colour, 56));
     g.fillEllipse (juce::Rectangle<float> (18.0f, 18.0f).withCentre (thresholdPoint));
     g.setColour (colour.brighter (0.4f));
     g.fillEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre (thresholdPoint));
 
     g.setFont (makeFont (8.0f));
-    g.setColour (withAlpha (colour, 204));
+    g.setColour (withAlphaByte (colour, 204));
     g.drawText (juce::String (threshold, 1) + " dB", getThresholdLabelBounds(), juce::Justification::centredLeft, true);
 
-    g.setColour (withAlpha (colour, 128));
+    g.setColour (withAlphaByte (colour, 128));
     g.drawText (juce::String (ratio, 1) + ":1", juce::Rectangle<int> (static_cast<int> (w + 1.0f - 40.0f), 3, 38, 10),
                 juce::Justification::centredRight, true);
 
-    g.setColour (withAlpha (colour, 71));
+    g.setColour (withAlphaByte (colour, 71));
     g.drawRoundedRectangle (plot, 4.0f, 1.0f);
 }
 } // namespace kestrelwave

@@ -41,11 +41,13 @@ public:
     static constexpr float grabRadius = 14.0f;
 
 private:
-    juce::RangedAudioParameter* thresholdParameter() const;
     void endThresholdGesture();
 
-    juce::AudioProcessorValueTreeState* parameters;
-    int bandIndex;
+    // Looked up once: the tree's parameters live as long as it does, and the plot reads them on
+    // every paint. Null when the band has no such parameter.
+    juce::RangedAudioParameter* const thresholdParameter;
+    const std::atomic<float>* const thresholdValue;
+    const std::atomic<float>* const ratioValue;
     juce::Colour colour;
     bool draggingThreshold = false;
     bool gestureOpen = false;

@@ -50,19 +50,9 @@ EQCurveComponent::EQCurveComponent (KestrelwaveAudioProcessor& processorToUse)
     for (int band = 0; band < numBands; ++band)
     {
         auto& h = handles[static_cast<size_t> (band)];
-        const auto raw = [&tree, band] (const char* suffix) { return tree.getRawParameterValue (bandParameterId (band, suffix)); };
         const auto parameter = [&tree, band] (const char* suffix) { return tree.getParameter (bandParameterId (band, suffix)); };
 
-        h.enabled = raw ("Enabled");
-        h.gain = raw ("Gain");
-        h.freqHz = raw ("FreqHz");
-        h.q = raw ("Q");
-        h.mode = raw ("Mode");
-        h.filterSlope = raw ("FilterSlope");
-        h.solo = raw ("Solo");
-        h.soloWidth = raw ("SoloWidth");
-        h.msMode = raw ("MSMode");
-        h.compEnabled = raw ("CompEnabled");
+        static_cast<BandParameterPointers&> (h) = processor.bandParams[static_cast<size_t> (band)];
 
         h.enabledParameter = parameter ("Enabled");
         h.gainParameter = parameter ("Gain");
@@ -258,17 +248,8 @@ int EQCurveComponent::bandNodeAt (const juce::MouseEvent& e, float radius) const
 //==============================================================================
 void EQCurveComponent::writeParameter (juce::RangedAudioParameter* parameter, float rawValue)
 {
-    if (parameter == nullptr || ! std::isfinite (rawValue))
-        return;
-
-    const auto legal = parameter->getNormalisableRange().snapToLegalValue (rawValue);
-    parameter->setValueNotifyingHost (parameter->convertTo0to1 (legal));
-}
-
-void EQCurveComponent::writeSwitch (juce::RangedAudioParameter* parameter, bool on)
-{
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+    if (std::isfinite (rawValue))
+        writeParameterValue (parameter, rawValue);
 }
 
 void EQCurveComponent::beginDragGesture (juce::RangedAudioParameter* first, juce::RangedAudioParameter* second)
@@ -567,7 +548,7 @@ void EQCurveComponent::shiftBands (int direction)
             writeParameter (h.freqParameter, inRange);
 
             if (wasParked && ! readSwitch (h.enabled))
-                writeSwitch (h.enabledParameter, true);
+                writeSwitchValue (h.enabledParameter, true);
 
             target = 0.0f;
         }
@@ -581,7 +562,7 @@ void EQCurveComponent::shiftBands (int direction)
             parkedBandMoved[i].store (false);
 
             if (readSwitch (h.enabled))
-                writeSwitch (h.enabledParameter, false);
+                writeSwitchValue (h.enabledParameter, false);
 
             target = shifted;
         }

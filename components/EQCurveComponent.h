@@ -94,20 +94,10 @@ public:
     static constexpr int hintFadeTicks = 30;
 
 private:
-    // The parameters of one band this view reads and writes; null when missing.
-    struct BandHandles
+    // The parameters of one band this view reads (the processor's cached pointers) and writes;
+    // null when missing.
+    struct BandHandles : BandParameterPointers
     {
-        std::atomic<float>* enabled = nullptr;
-        std::atomic<float>* gain = nullptr;
-        std::atomic<float>* freqHz = nullptr;
-        std::atomic<float>* q = nullptr;
-        std::atomic<float>* mode = nullptr;
-        std::atomic<float>* filterSlope = nullptr;
-        std::atomic<float>* solo = nullptr;
-        std::atomic<float>* soloWidth = nullptr;
-        std::atomic<float>* msMode = nullptr;
-        std::atomic<float>* compEnabled = nullptr;
-
         juce::RangedAudioParameter* enabledParameter = nullptr;
         juce::RangedAudioParameter* gainParameter = nullptr;
         juce::RangedAudioParameter* freqParameter = nullptr;
@@ -122,6 +112,8 @@ private:
         bool valid = false;
         int routing = 0;
         BandFilterSettings settings;
+
+        bool operator== (const BandCurveInput&) const = default;
     };
 
     // An image drawn at device-pixel resolution and placed at a device-pixel origin, so that it
@@ -167,7 +159,6 @@ private:
     // Snaps, normalises and writes with host notification; skips a missing parameter and any
     // value that is not a finite number.
     static void writeParameter (juce::RangedAudioParameter* parameter, float rawValue);
-    static void writeSwitch (juce::RangedAudioParameter* parameter, bool on);
 
     void beginDragGesture (juce::RangedAudioParameter* first, juce::RangedAudioParameter* second = nullptr);
     void endDragGesture();
@@ -178,12 +169,14 @@ private:
     void dropStaleShiftTargets() noexcept;
 
     BandCurveInput readBandCurveInput (int band) const noexcept;
-    void updateResponseColumns (juce::Rectangle<float> plot, double sampleRate);
+    // Reads every band into curveInputs and its columns; true when the columns were laid out anew.
+    bool updateResponseColumns (juce::Rectangle<float> plot, double sampleRate);
     void computeResponsePoints (juce::Rectangle<float> plot, int selector);
     void buildResponsePath (juce::Path& path, float tolerance) const;
     void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale);
     void renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy);
     void buildAnalyserPoints (juce::Rectangle<float> plot, double sampleRate);
+    void appendAnalyserCurve (juce::Path& path) const;
     void updateGradients (juce::Rectangle<float> plot);
     void paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;

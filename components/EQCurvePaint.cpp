@@ -99,8 +99,8 @@ const juce::Colour analyserStops[] { juce::Colour (0xFFCC1100), juce::Colour (0x
                                      juce::Colour (0xFF00CC88), juce::Colour (0xFF00AAEE) };
 constexpr float analyserStopPositions[] { 0.0f, 0.25f, 0.48f, 0.7f, 1.0f };
 const juce::Colour routing[] { juce::Colour (0xFFFFFFFF), juce::Colour (0xFFFF9944), juce::Colour (0xFF4499FF) };
-const juce::Colour antiKeyCurve { 0xFFCE93D8 };
-const juce::Colour antiKeyNode { 0xFF7B1FA2 };
+const juce::Colour antiKeyCurve { antiKeyLilac };
+const juce::Colour antiKeyNode { antiKeyPurple };
 const juce::Colour zoomReadout { 0xFF555566 };
 const juce::Colour controlFace { 0xCC0A0D18 };
 const juce::Colour controlRim { 0xFF3A4460 };
@@ -130,13 +130,6 @@ juce::ColourGradient makeAnalyserGradient (float left, float right, float alpha)
         gradient.addColour (colours::analyserStopPositions[stop], colours::analyserStops[stop].withAlpha (alpha));
 
     return gradient;
-}
-
-bool sameInput (const auto& a, const auto& b) noexcept
-{
-    return a.valid == b.valid && a.routing == b.routing && a.settings.mode == b.settings.mode
-        && a.settings.gainDb == b.settings.gainDb && a.settings.q == b.settings.q
-        && a.settings.freqHz == b.settings.freqHz && a.settings.slopeIndex == b.settings.slopeIndex;
 }
 
 // The curves' strokes: rounded ends, curved joints unless stated otherwise.
@@ -381,19 +374,21 @@ juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, dou
         return path;
 
     buildAnalyserPoints (plot, sampleRate);
+    path.preallocateSpace (static_cast<int> (5 * analyserPoints.size() + 6));
+    appendAnalyserCurve (path);
+    return path;
+}
+
+void EQCurveComponent::appendAnalyserCurve (juce::Path& path) const
+{
+    // Smoothed through the midpoints between neighbouring points, ending on the last one.
     const auto count = analyserPoints.size();
-    path.preallocateSpace (static_cast<int> (5 * count + 6));
     path.startNewSubPath (analyserPoints[0]);
 
     for (size_t k = 1; k + 1 < count; ++k)
-    {
-        const auto& point = analyserPoints[k];
-        const auto middle = (point + analyserPoints[k + 1]) * 0.5f;
-        path.quadraticTo (point, middle);
-    }
+        path.quadraticTo (analyserPoints[k], (analyserPoints[k] + analyserPoints[k + 1]) * 0.5f);
 
     path.lineTo (analyserPoints[count - 1]);
-    return path;
 }
 
 void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale)
@@ -410,15 +405,8 @@ void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> 
     analyserLine.preallocateSpace (static_cast<int> (5 * count + 6));
     analyserFill.preallocateSpace (static_cast<int> (5 * count + 16));
 
-    for (auto* path : { &analyserLine, &analyserFill })
-    {
-        path->startNewSubPath (analyserPoints[0]);
-
-        for (size_t k = 1; k + 1 < count; ++k)
-            path->quadraticTo (analyserPoints[k], (analyserPoints[k] + analyserPoints[k + 1]) * 0.5f);
-
-        path->lineTo (analyserPoints[count - 1]);
-    }
+    appendAnalyserCurve (analyserLine);
+    appendAnalyserCurve (analyserFill);
 
     analyserFill.lineTo (plot.getRight(), plot.getBottom());
     analyserFill.lineTo (plot.getX(), plot.getBottom());
@@ -480,9 +468,9 @@ EQCurveComponent::BandCurveInput EQCurveComponent::readBandCurveInput (int band)
     return input;
 }
 
-void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, double sampleRate)
+bool EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, double sampleRate)
 {
-    responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
+    const auto columnsChanged = responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -492,6 +480,8 @@ void EQCurveComponent::updateResponseColumns (juce::Rectangle<float> plot, doubl
         if (input.valid)
             responseColumns.updateBand (band, input.settings);
     }
+
+    return columnsChanged;
 }
 
 void EQCurveComponent::computeResponsePoints (juce::Rectangle<float> plot, int selector)
@@ -584,15 +574,13 @@ juce::Path EQCurveComponent::buildResponseCurves (juce::Rectangle<float> plot, d
 
 void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale)
 {
-    const auto columnsChanged = responseColumns.setColumns (juce::jmax (2, static_cast<int> (plot.getWidth())), viewMinHz, viewMaxHz, sampleRate);
+    const auto columnsChanged = updateResponseColumns (plot, sampleRate);
     auto changed = columnsChanged || ! response.built || response.plot != plot || response.dbRange != displayedDbRange
                 || response.viewMin != viewMinHz || response.viewMax != viewMaxHz || response.sampleRate != sampleRate
                 || response.scale != scale || response.antiKey != antiKeyMode;
 
-    updateResponseColumns (plot, sampleRate);
-
     for (int band = 0; band < numBands && ! changed; ++band)
-        changed = ! sameInput (response.inputs[static_cast<size_t> (band)], curveInputs[static_cast<size_t> (band)]);
+        changed = response.inputs[static_cast<size_t> (band)] != curveInputs[static_cast<size_t> (band)];
 
     if (! changed)
         return;
@@ -730,26 +718,28 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
     }
 
     // Lock toggle: a closed shackle while the nodes are protected, an open one while they move.
+    const auto lock = getLockToggleBounds().toFloat();
+    const auto left = lock.getX(), top = lock.getY();
     g.setColour (colours::controlFace);
-    g.fillRoundedRectangle (48.0f, 18.0f, 20.0f, 20.0f, 4.0f);
+    g.fillRoundedRectangle (lock, 4.0f);
     g.setColour (colours::controlRim);
-    g.drawRoundedRectangle (48.5f, 18.5f, 19.0f, 19.0f, 4.0f, 0.9f);
+    g.drawRoundedRectangle (lock.reduced (0.5f), 4.0f, 0.9f);
 
     g.setColour (pointsLocked ? colours::locked : colours::unlocked);
-    g.fillRoundedRectangle (52.5f, 27.0f, 11.0f, 8.0f, 1.5f);
+    g.fillRoundedRectangle (left + 4.5f, top + 9.0f, 11.0f, 8.0f, 1.5f);
 
     juce::Path shackle;
-    shackle.startNewSubPath (54.0f, 27.0f);
-    shackle.lineTo (54.0f, 22.5f);
-    shackle.quadraticTo (58.0f, 19.5f, 62.0f, 22.5f);
+    shackle.startNewSubPath (left + 6.0f, top + 9.0f);
+    shackle.lineTo (left + 6.0f, top + 4.5f);
+    shackle.quadraticTo (left + 10.0f, top + 1.5f, left + 14.0f, top + 4.5f);
 
     if (pointsLocked)
-        shackle.lineTo (62.0f, 27.0f);
+        shackle.lineTo (left + 14.0f, top + 9.0f);
 
     g.strokePath (shackle, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
 
-    drawShiftButton (g, { plotRight - 50, plotBottom - 22, 22, 18 }, true);
-    drawShiftButton (g, { plotRight - 24, plotBottom - 22, 22, 18 }, false);
+    drawShiftButton (g, getShiftDownButtonBounds(), true);
+    drawShiftButton (g, getShiftUpButtonBounds(), false);
 
     g.setColour (colours::octCaption);
     g.setFont (makeFont (8.0f, true));
@@ -759,14 +749,15 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
     {
         // Fades out over the last ticks; float division, or the fade would jump from 1 to 0.
         const auto alpha = juce::jmin (static_cast<float> (hintTicks) / static_cast<float> (hintFadeTicks), 1.0f);
-        const auto width = juce::jlimit (220, 520, plotRight - 84);
+        const auto banner = getHintBannerBounds();
 
         g.setColour (colours::hintFace.withAlpha (0.94f * alpha));
-        g.fillRoundedRectangle (76.0f, 16.0f, static_cast<float> (width), 36.0f, 5.0f);
+        g.fillRoundedRectangle (banner.toFloat(), 5.0f);
         g.setColour (colours::hintRim.withAlpha (0.7f * alpha));
-        g.drawRoundedRectangle (76.5f, 16.5f, static_cast<float> (juce::jmax (width - 1, 0)), 35.0f, 5.0f, 0.9f);
+        g.drawRoundedRectangle (banner.toFloat().reduced (0.5f), 5.0f, 0.9f);
 
-        const auto textWidth = juce::jmax (width - 16, 0);
+        const auto textArea = banner.reduced (8, 4);
+        const auto textWidth = textArea.getWidth();
 
         if (hintLayoutWidth != textWidth || hintLayoutAlpha != alpha)
         {
@@ -774,12 +765,12 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
             text.append (hintMessage, makeFont (10.5f), colours::hintText.withAlpha (alpha));
             text.setJustification (juce::Justification::centredLeft);
             text.setWordWrap (juce::AttributedString::byWord);
-            hintLayout.createLayout (text, static_cast<float> (textWidth), 28.0f);
+            hintLayout.createLayout (text, static_cast<float> (textWidth), static_cast<float> (textArea.getHeight()));
             hintLayoutWidth = textWidth;
             hintLayoutAlpha = alpha;
         }
 
-        hintLayout.draw (g, juce::Rectangle<float> (84.0f, 20.0f, static_cast<float> (textWidth), 28.0f));
+        hintLayout.draw (g, textArea.toFloat());
     }
 
     const auto bounds = getLocalBounds().toFloat();

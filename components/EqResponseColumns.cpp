@@ -4,14 +4,6 @@
 
 namespace kestrelwave
 {
-namespace
-{
-bool sameSettings (const BandFilterSettings& a, const BandFilterSettings& b) noexcept
-{
-    return a.mode == b.mode && a.gainDb == b.gainDb && a.q == b.q && a.freqHz == b.freqHz && a.slopeIndex == b.slopeIndex;
-}
-} // namespace
-
 bool EqResponseColumns::setColumns (int count, double minHz, double maxHz, double sampleRate)
 {
     count = juce::jmax (2, count);
@@ -47,7 +39,7 @@ bool EqResponseColumns::updateBand (int band, const BandFilterSettings& settings
 {
     auto& columns = bands[static_cast<size_t> (band)];
 
-    if (columns.valid && sameSettings (columns.settings, settings))
+    if (columns.valid && columns.settings == settings)
         return false;
 
     const auto design = designBandFilter (band, settings, rate);

@@ -3,6 +3,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/Scaling.h"
+#include "editor/Skins.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "engine/ProductVersion.h"
 
@@ -54,11 +55,6 @@ juce::Path monogramPath (float x0, float y0, float box)
     path.lineTo (at (10.0f, 9.5f));
     path.lineTo (at (15.0f, 17.0f));
     return path;
-}
-
-juce::Colour withAlphaByte (juce::Colour colour, int alpha)
-{
-    return colour.withAlpha (static_cast<juce::uint8> (alpha));
 }
 } // namespace
 

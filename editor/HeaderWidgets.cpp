@@ -2,15 +2,14 @@
 
 #include "editor/Fonts.h"
 #include "editor/Scaling.h"
+#include "editor/Skins.h"
 #include "engine/ParameterLayout.h"
 
 namespace kestrelwave
 {
 namespace
 {
-constexpr juce::uint32 antiKeyPurple = 0xFF7B1FA2;
 constexpr juce::uint32 antiKeyDeepPurple = 0xFF3D1060;
-constexpr juce::uint32 antiKeyLilac = 0xFFCE93D8;
 constexpr juce::uint32 mutedBlueGrey = 0xFF8A9AB8;
 } // namespace
 

@@ -98,6 +98,16 @@ inline juce::Colour bandColour (int band) noexcept
 }
 
 // The skin row of an index, clamped to the table.
+// The Anti-Key accents: the header's toggle and mode, the curve and the band strips' captions.
+inline constexpr std::uint32_t antiKeyPurple = 0xFF7B1FA2;
+inline constexpr std::uint32_t antiKeyLilac = 0xFFCE93D8;
+
+// A colour with its alpha given as a byte, 0..255.
+inline juce::Colour withAlphaByte (juce::Colour colour, int alpha)
+{
+    return colour.withAlpha (static_cast<juce::uint8> (alpha));
+}
+
 inline const SkinDefinition& skinAt (int index) noexcept
 {
     return skinTable[static_cast<size_t> (juce::jlimit (0, numSkins - 1, index))];

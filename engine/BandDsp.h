@@ -124,6 +124,8 @@ struct BandFilterSettings
     float q = 0.707f;
     float freqHz = 1000.0f;
     int slopeIndex = 1;
+
+    bool operator== (const BandFilterSettings&) const = default;
 };
 
 // What a band's filter settings become: one raw coefficient set as JUCE's ArrayCoefficients

@@ -135,4 +135,18 @@ inline int readChoice (const std::atomic<float>* value, int fallback, int maximu
 
     return juce::jlimit (0, maximum, static_cast<int> (value->load()));
 }
+
+// Writes a plain value to the host; convertTo0to1 snaps it to the parameter's grid first.
+// Does nothing when the parameter is missing.
+inline void writeParameterValue (juce::RangedAudioParameter* parameter, float plainValue)
+{
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (parameter->convertTo0to1 (plainValue));
+}
+
+inline void writeSwitchValue (juce::RangedAudioParameter* parameter, bool on)
+{
+    if (parameter != nullptr)
+        parameter->setValueNotifyingHost (on ? 1.0f : 0.0f);
+}
 } // namespace kestrelwave
