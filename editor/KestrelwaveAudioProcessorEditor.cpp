@@ -57,7 +57,7 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
     antiKeyPresetsLabel.setText ("Anti-Key Presets", juce::dontSendNotification);
     antiKeyPresetsLabel.setFont (makeFont (9.5f, true));
     antiKeyPresetsLabel.setJustificationType (juce::Justification::centred);
-    antiKeyPresetsLabel.setColour (juce::Label::textColourId, juce::Colour (0xFFCE93D8));
+    antiKeyPresetsLabel.setColour (juce::Label::textColourId, juce::Colour (antiKeyLilac));
     addChildComponent (antiKeyPresetsLabel);
 
     antiKeyToggle.onToggle = [this] (bool state) { onAntiKeyToggled (state); };
