@@ -339,9 +339,20 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
 
     EXPECT_GE (stateRounds.load(), 20);
 
+    // The last root change may still be on its way (to the module with the next block, then to
+    // the module's 50 ms poll). A move that lands after the host set a band but before that block
+    // carries the new value would transpose the old one, so wait until the bands stay put.
+    for (int quiet = 0, wait = 0; quiet < 6 && wait < 100; ++wait)
+    {
+        const double before = bandFrequencyHz (*instance, "Body");
+        pump (50);
+        quiet = bandFrequencyHz (*instance, "Body") == before ? quiet + 1 : 0;
+    }
+
     // Root-note automation still moves the bands: from a known band frequency, up three semitones.
     bodyFreq->setValueNotifyingHost (juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f).convertTo0to1 (100.0f));
     pump (200);
+    ASSERT_NEAR (bandFrequencyHz (*instance, "Body"), 100.0, 0.5);
     const int fromRoot = juce::roundToInt (rootNote->getValue() * 11.0f);
     const int toRoot = (fromRoot + 3) % 12;
     rootNote->setValueNotifyingHost (static_cast<float> (toRoot) / 11.0f);
