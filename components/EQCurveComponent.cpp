@@ -523,9 +523,12 @@ void EQCurveComponent::shiftBands (int direction)
 
     dropStaleShiftTargets();
 
+    // One step for a host's state save on another thread: it sees all five bands shifted or none.
+    const KestrelwaveAudioProcessor::ScopedStateLock lock (processor);
+
     // Changes still waiting for the state tree belong to whatever came before this step.
     processor.commitParameterChanges();
-    processor.withStateLock ([&] { processor.undoManager.beginNewTransaction (down ? "Shift Bands Down" : "Shift Bands Up"); });
+    processor.undoManager.beginNewTransaction (down ? "Shift Bands Down" : "Shift Bands Up");
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -569,6 +572,6 @@ void EQCurveComponent::shiftBands (int direction)
     }
 
     processor.commitParameterChanges();
-    processor.withStateLock ([&] { processor.undoManager.beginNewTransaction(); });
+    processor.undoManager.beginNewTransaction();
 }
 } // namespace kestrelwave

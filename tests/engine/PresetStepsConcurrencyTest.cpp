@@ -4,6 +4,7 @@
 // build runs these under ThreadSanitizer too.
 #include "StateTestHelpers.h"
 
+#include "components/EQCurveComponent.h"
 #include "editor/input/ResetEqPoints.h"
 #include "editor/presets/PresetActions.h"
 #include "editor/presets/PresetManager.h"
@@ -146,6 +147,24 @@ TEST (PresetStepsConcurrency, AHostSaveDuringTheResetOfTheEqPointsSeesAllBandsMo
             EXPECT_NEAR (savedValue (host.savedBlock(), kestrelwave::bandParameterId (band, "FreqHz")),
                          kestrelwave::noteToFrequency (0, band + 1), 0.01) << (fromTheMenu ? "menu" : "question") << ", band " << band;
     }
+}
+
+TEST (PresetStepsConcurrency, AHostSaveDuringShiftBandsSeesAllBandsShifted)
+{
+    KestrelwaveAudioProcessor p;
+    kestrelwave::EQCurveComponent curve (p);
+
+    for (int band = 0; band < 5; ++band)
+        setRaw (p, kestrelwave::bandParameterId (band, "FreqHz"), 700.0f + 100.0f * static_cast<float> (band));
+
+    pumpMessages (20);
+    SaveInTheMiddleOfAStep host (p, "band0FreqHz");
+    curve.shiftBands (1);
+    ASSERT_TRUE (host.fired());
+
+    for (int band = 0; band < 5; ++band)
+        EXPECT_NEAR (savedValue (host.savedBlock(), kestrelwave::bandParameterId (band, "FreqHz")),
+                     2.0f * (700.0f + 100.0f * static_cast<float> (band)), 0.5f) << "band " << band;
 }
 
 // A host saving all the time while the message thread loads, undoes, redoes and resets. A step
