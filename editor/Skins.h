@@ -97,7 +97,6 @@ inline juce::Colour bandColour (int band) noexcept
     return juce::Colour (bandColours[static_cast<size_t> (juce::jlimit (0, static_cast<int> (bandColours.size()) - 1, band))]);
 }
 
-// The skin row of an index, clamped to the table.
 // The Anti-Key accents: the header's toggle and mode, the curve and the band strips' captions.
 inline constexpr std::uint32_t antiKeyPurple = 0xFF7B1FA2;
 inline constexpr std::uint32_t antiKeyLilac = 0xFFCE93D8;
@@ -108,6 +107,7 @@ inline juce::Colour withAlphaByte (juce::Colour colour, int alpha)
     return colour.withAlpha (static_cast<juce::uint8> (alpha));
 }
 
+// The skin row of an index, clamped to the table.
 inline const SkinDefinition& skinAt (int index) noexcept
 {
     return skinTable[static_cast<size_t> (juce::jlimit (0, numSkins - 1, index))];
