@@ -103,6 +103,9 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     soloRangeSlider.onGestureStarted = [this] { beginSoloWidthGesture(); };
     soloRangeSlider.onGestureEnded = [this] { endSoloWidthGesture(); };
 
+    // A band soloed while the strip is paused (host automation) needs its solo edges written.
+    soloButton.onStateChange = [this] { updateOwnTimer(); };
+
     octaveDownButton.setClickingTogglesState (false);
     octaveDownButton.onClick = [this] { octaveDown(); };
     addAndMakeVisible (octaveDownButton);
@@ -122,7 +125,7 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     createAttachments();
 
     syncModeButtons();
-    startTimer (50);
+    startTimer (timerIntervalMs);
 }
 
 BandControlComponent::~BandControlComponent()
@@ -225,13 +228,19 @@ void BandControlComponent::initKnob (KnobWithInput& knob, juce::Label& caption, 
 //==============================================================================
 void BandControlComponent::setAntiKeyCaption (const juce::String& caption, const juce::String& detail)
 {
+    if (caption == antiKeyCaption && detail == antiKeyDetail)
+        return;
+
     antiKeyCaption = caption;
     antiKeyDetail = detail;
-    repaint();
+    repaint (0, 0, getWidth(), headerHeight);
 }
 
 void BandControlComponent::setShowBandTint (bool shouldShow)
 {
+    if (shouldShow == showBandTint)
+        return;
+
     showBandTint = shouldShow;
     repaint();
 }
@@ -243,6 +252,9 @@ void BandControlComponent::formatFrequency (double hz)
 
 void BandControlComponent::setUIScale (float scale)
 {
+    if (scale == uiScale)
+        return;
+
     uiScale = scale;
     chainList.setUIScale (scale);
     frequencyLabel.setFont (makeFont (11.0f * scale));
@@ -321,9 +333,20 @@ void BandControlComponent::timerCallback()
     syncModeButtons();
     updateSlopeLabel();
 
+    // The header shows the band's state; the overlay dims the rest.
     const bool enabled = enableButton.getToggleState();
-    bandEnabled = enabled;
-    dimOverlay.dimmed = ! enabled;
+
+    if (enabled != bandEnabled)
+    {
+        bandEnabled = enabled;
+        repaint (0, 0, getWidth(), headerHeight);
+    }
+
+    if (dimOverlay.dimmed == enabled)
+    {
+        dimOverlay.dimmed = ! enabled;
+        dimOverlay.repaint();
+    }
 
     const bool soloed = soloButton.getToggleState();
     const bool wasShowingSlider = soloRangeSlider.isVisible();
@@ -353,7 +376,46 @@ void BandControlComponent::timerCallback()
         }
     }
 
+    chainList.refreshLimiterMeter();
+
+    updateOwnTimer();
+}
+
+void BandControlComponent::updateOwnTimer()
+{
+    // Paused, only a soloed band keeps the timer, for its edges.
+    const auto run = refreshPaused ? soloButton.getToggleState() : ! tickedByOwner;
+
+    if (! run)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (timerIntervalMs);
+}
+
+void BandControlComponent::setTickedByOwner (bool shouldBeTickedByOwner)
+{
+    tickedByOwner = shouldBeTickedByOwner;
+    chainList.setTickedByOwner (shouldBeTickedByOwner);
+    updateOwnTimer();
+}
+
+void BandControlComponent::setRefreshPaused (bool shouldPause)
+{
+    if (shouldPause == refreshPaused)
+        return;
+
+    refreshPaused = shouldPause;
+    chainList.setRefreshPaused (shouldPause);
+
+    if (refreshPaused)
+    {
+        updateOwnTimer();
+        return;
+    }
+
+    timerCallback();
     repaint();
+    updateOwnTimer();
 }
 
 //==============================================================================
