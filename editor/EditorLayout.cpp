@@ -138,6 +138,11 @@ void KestrelwaveAudioProcessorEditor::resized()
 //==============================================================================
 void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
 {
+    // Inside its rounded corners the curve covers every pixel with its opaque background: a
+    // repaint that lies there (the analyser's, thirty times a second) needs nothing from here.
+    if (eqCurve.isVisible() && eqCurve.getBounds().reduced (6).contains (g.getClipBounds()))
+        return;
+
     const auto& skin = skinAt (skinIndex);
     const float s = guiScale;
     const auto S = [s] (int k) { return scaled (k, s); };
