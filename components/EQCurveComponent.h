@@ -273,6 +273,7 @@ private:
     // What analyserPoints were worked out for: a count of smoothing steps, the plot, the view and
     // the sample rate.
     juce::uint64 smoothingSteps = 0, pointsSmoothingSteps = ~juce::uint64 {};
+    bool smoothedOnFloor = true;
     juce::Rectangle<float> pointsPlot;
     float pointsViewMin = 0.0f, pointsViewMax = 0.0f;
     double pointsSampleRate = 0.0;

@@ -192,14 +192,16 @@ void EQCurveComponent::paint (juce::Graphics& g)
 
     // A parameter that moved since the last tick is drawn here already, but only inside this
     // paint's area: the next tick repaints the rest.
-    if (! (readSceneInputs() == tickedScene))
+    const auto scene = readSceneInputs();
+
+    if (! (scene == tickedScene))
         paintedAheadOfTick = true;
 
     updateGradients (plot);
 
     if (mapping.has_value())
     {
-        if (const auto key = backdropKey (readSceneInputs()); ! (key == backdropScene))
+        if (const auto key = backdropKey (scene); ! (key == backdropScene))
         {
             backdropScene = key;
             backdrop.invalidate();
@@ -392,10 +394,25 @@ void EQCurveComponent::takeAnalyserFrame() noexcept
 
 void EQCurveComponent::smoothAnalyser() noexcept
 {
-    for (size_t i = 0; i < smoothedMagnitudes.size(); ++i)
-        smoothedMagnitudes[i] = 0.1f * analyserFrame[i] + 0.9f * smoothedMagnitudes[i];
+    // Magnitudes this small (after dividing by the bin count, below -80 dB) all put the line on
+    // the analyser's floor.
+    constexpr float floorMagnitude = 0.1f;
+    auto changed = false;
+    auto loudest = 0.0f;
 
-    ++smoothingSteps;
+    for (size_t i = 0; i < smoothedMagnitudes.size(); ++i)
+    {
+        const auto next = 0.1f * analyserFrame[i] + 0.9f * smoothedMagnitudes[i];
+        changed = changed || next != smoothedMagnitudes[i];
+        loudest = juce::jmax (loudest, next);
+        smoothedMagnitudes[i] = next;
+    }
+
+    // The line moves only when the magnitudes changed and were not on the floor before and after.
+    if (changed && ! (loudest <= floorMagnitude && smoothedOnFloor))
+        ++smoothingSteps;
+
+    smoothedOnFloor = loudest <= floorMagnitude;
 }
 
 const std::vector<juce::Point<float>>& EQCurveComponent::updateAnalyserPoints (juce::Rectangle<float> plot, double sampleRate)

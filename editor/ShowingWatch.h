@@ -27,7 +27,7 @@ public:
     // Whether the component can be seen at this moment (asks the window system).
     static bool isComponentOnScreen (juce::Component&);
 
-    static constexpr juce::uint32 pollIntervalMs = 250;
+    static constexpr juce::uint32 pollIntervalMs = 500;
 
 private:
     void componentMovedOrResized (bool, bool) override {}
