@@ -102,15 +102,23 @@ TEST_F (ClapCarelessHostTest, TextThatIsNoNumberOrNoUtf8IsRefused)
     ASSERT_TRUE (instance.isValid());
     const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
 
-    for (const char* stringId : { "masterMakeup", "band0FreqHz", "band2Q", "rootNote", "globalBypass" })
+    const auto refused = [&] (const char* stringId, const char* text)
     {
-        for (const char* text : { "nan", "NaN", "-nan", "\xff\xfe", "1\xc3", "\xed\xa0\x80", "6\xf0\x9f" })
-        {
-            double value = -12345.0;
-            EXPECT_FALSE (params->text_to_value (instance.plugin, idOf (stringId), text, &value)) << stringId << " '" << text << "'";
-            EXPECT_EQ (value, -12345.0);
-        }
-    }
+        double value = -12345.0;
+        EXPECT_FALSE (params->text_to_value (instance.plugin, idOf (stringId), text, &value)) << stringId << " '" << text << "'";
+        EXPECT_EQ (value, -12345.0);
+    };
+
+    // Continuous, stepped and choice parameters: nothing that reads as NaN. (A switch reads any
+    // text it does not know as Off.)
+    for (const char* stringId : { "masterMakeup", "band0FreqHz", "band2Q", "antiKeyCustomMask", "rootNote" })
+        for (const char* text : { "nan", "NaN", "-nan" })
+            refused (stringId, text);
+
+    // Every parameter: nothing that is not UTF-8.
+    for (const char* stringId : { "masterMakeup", "band0FreqHz", "rootNote", "globalBypass" })
+        for (const char* text : { "\xff\xfe", "1\xc3", "\xed\xa0\x80", "6\xf0\x9f", "On\x80" })
+            refused (stringId, text);
 
     double value = 0.0;
     EXPECT_TRUE (params->text_to_value (instance.plugin, idOf ("masterMakeup"), "3.5", &value));
