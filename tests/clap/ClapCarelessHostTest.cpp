@@ -3,6 +3,8 @@
 // latter).
 #include "ClapTestHost.h"
 
+#include "support/HostileXml.h"
+
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 using namespace kestrelwave::claptest;
 using namespace std::chrono_literals;
@@ -109,9 +112,9 @@ TEST_F (ClapCarelessHostTest, TextThatIsNoNumberOrNoUtf8IsRefused)
         EXPECT_EQ (value, -12345.0);
     };
 
-    // Continuous, stepped and choice parameters: nothing that reads as NaN. (A switch reads any
-    // text it does not know as Off.)
-    for (const char* stringId : { "masterMakeup", "band0FreqHz", "band2Q", "antiKeyCustomMask", "rootNote" })
+    // Continuous and choice parameters: nothing that reads as NaN. (A whole number or a switch
+    // reads text it does not know as 0 or Off, never as NaN.)
+    for (const char* stringId : { "masterMakeup", "band0FreqHz", "band2Q", "band4LimCeiling", "rootNote" })
         for (const char* text : { "nan", "NaN", "-nan" })
             refused (stringId, text);
 
@@ -165,6 +168,32 @@ TEST_F (ClapCarelessHostTest, AStateStreamThatNeverEndsIsCutOffAtTheLargestState
     MemoryInputStream bytewise (saved.bytes, 1);
     EXPECT_TRUE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, bytewise.stream()));
     EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0);
+}
+
+//==============================================================================
+TEST_F (ClapCarelessHostTest, CraftedStatesAreRefusedAndChangeNothing)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    OutputEventList out;
+    setByFlush (instance, "masterMakeup", 4.0, out);
+
+    auto cases = kestrelwave::testsupport::hostileStateTexts();
+    cases.push_back ({ "50,000 nested elements", kestrelwave::testsupport::deeplyNested ("KestrelwaveV5", 50000) });
+
+    for (const auto& [what, text] : cases)
+    {
+        std::vector<uint8_t> block { 'V', 'C', '2', '!' };
+        const auto length = static_cast<uint32_t> (text.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            block.push_back (static_cast<uint8_t> (length >> shift));
+        block.insert (block.end(), text.begin(), text.end());
+        block.push_back (0);
+
+        MemoryInputStream stream (block);
+        EXPECT_FALSE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, stream.stream())) << what;
+        EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0) << what;
+    }
 }
 
 //==============================================================================
