@@ -23,12 +23,6 @@ namespace
 const kestrelwave::external::XmlLimits settingsLimits { kestrelwave::external::largestSettingsFile };
 } // namespace
 
-extern "C" int LLVMFuzzerInitialize (int*, char***)
-{
-    static juce::ScopedJuceInitialiser_GUI juceInitialiser;
-    return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
     using namespace kestrelwave::settings;
