@@ -39,6 +39,14 @@ inline std::vector<std::pair<std::string, std::string>> hostileStateTexts()
         { "5,000 nested elements", deeplyNested ("KestrelwaveV5", 5000) },
         { "instruction followed by text", "<KestrelwaveV5 presetName=\"x\"><?pi?>text</KestrelwaveV5>" },
         { "reference cut off at the end", "<KestrelwaveV5 presetName=\"x\">&#x" },
+        // Found by fuzzing the reader as it was: JUCE's reader spent minutes on these 529 bytes.
+        { "unclosed elements and stray declarations",
+          "<?xml version=\"1.0\" encoding=\"UTF-<!--8\"?> <KestrelwaveV4 p9999999999999999999999999999999999999"
+          "9999999resinfame=\"x\"><A><B><C d=\"e\"><<PARAM id=\"rootNoteTF-<!--8\"?> <KestrelwaveV4 p9999999999"
+          "99999999999999999?xml version=\"1.0\" encoding=\"UTF-8\"?> <KestrelwaveV5 presetName=\"x\"><A><B><C "
+          "d=\"e\"><PARAM i=d\"rootNote\" value=\"9999trelwaveV4 p999999999999999999999999999?xml version=\"1.0"
+          "\" encoding=\"UTF-8\"?> <KestrelwaveV5 presetName=\"x\"><A><B><C d=\"e\"><PARAM i=d\"rootNotwaveVte"
+          "\"<?xml version=\"1.0\" encoding=\"UTF-8\"?> value5>=\"3\"/></Kestr" },
     };
 }
 
