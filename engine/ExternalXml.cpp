@@ -5,7 +5,6 @@
 #include <pugixml.hpp>
 
 #include <cstring>
-#include <vector>
 
 namespace kestrelwave::external
 {

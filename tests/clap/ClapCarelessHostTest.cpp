@@ -59,7 +59,7 @@ protected:
 } // namespace
 
 //==============================================================================
-TEST_F (ClapCarelessHostTest, ScalesNoDisplayHasAreRefusedAndChangeNothing)
+TEST_F (ClapCarelessHostTest, ScalesBeyondAnyDisplayAreRefusedAndChangeNothing)
 {
     if (! hasDisplay())
         GTEST_SKIP() << "no X display";
