@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HostileXml.h"
+
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace kestrelwave::settings;
 using kestrelwave::testsupport::ScratchConfig;
@@ -58,6 +65,61 @@ TEST (UiSettingsFile, WritesKeepForeignAttributesButReplaceGarbage)
         ASSERT_TRUE (file.replaceWithData (c.content.getData(), c.content.getSize()));
         writeGuiScale (file, 1.25f);
         EXPECT_EQ (file.loadFileAsString(), c.expected) << c.name;
+    }
+}
+
+// A damaged or crafted file, a named pipe or a huge file in its place: the editor's start reads it
+// as unreadable at once and takes the recommended scale, and the next write replaces it by a
+// fresh file of its own.
+TEST (UiSettingsFile, HostileFilesCountAsUnreadableAndAreReplaced)
+{
+    const ScratchConfig config;
+    const auto file = getUiSettingsFile();
+    const auto fresh = xmlHeader + "<KestrelwaveUI guiScale=\"1.25\"/>\r\n";
+
+    struct Case
+    {
+        std::string name;
+        std::function<void()> make;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto& [name, text] : kestrelwave::testsupport::hostileSettingsTexts())
+        cases.push_back ({ name, [&file, content = text] { ASSERT_TRUE (file.replaceWithData (content.data(), content.size())); } });
+
+    cases.push_back ({ "named pipe", [&file]
+    {
+        file.deleteFile();
+        ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    } });
+
+    // Attributes a valid root would carry along on every save: over a megabyte of them.
+    cases.push_back ({ "1 MB file", [&file]
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.truncate();
+        out << "<KestrelwaveUI guiScale=\"1.0\"";
+        for (int i = 0; i < 100'000; ++i)
+            out << " a" << i << "=\"x\"";
+        out << "/>";
+    } });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.make();
+
+        EXPECT_EQ (readUiSettings (file), nullptr);
+        const auto startup = chooseStartupGuiScale (file, 1.25f);
+        EXPECT_EQ (startup.scale, 1.25f);
+        EXPECT_TRUE (startup.save);
+
+        writeGuiScale (file, 1.25f);
+        EXPECT_EQ (file.loadFileAsString(), fresh);
+        EXPECT_NE (readUiSettings (file), nullptr);
     }
 }
 
