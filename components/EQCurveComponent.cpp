@@ -411,8 +411,8 @@ void EQCurveComponent::moveSoloEdge (int band, bool upper, double hz)
     // The range as the strip's handles hold it, with the dragged side moved to the pointer. An
     // edge dragged across the band frequency stops at the slider's narrowest reach.
     const auto centre = processor.getBandFrequency (band);
-    const auto low = upper ? solorange::lowPositionFor (std::log2 (centre / lowHz)) : solorange::lowPositionFor (std::log2 (centre / hz));
-    const auto high = upper ? solorange::highPositionFor (std::log2 (hz / centre)) : solorange::highPositionFor (std::log2 (highHz / centre));
+    const auto low = solorange::lowPositionFor (std::log2 (centre / (upper ? lowHz : hz)));
+    const auto high = solorange::highPositionFor (std::log2 ((upper ? hz : highHz) / centre));
     const auto edges = solorange::edgesFor (centre, low, high);
 
     // Only the dragged edge is written; the band strip's handles take the range over on its next

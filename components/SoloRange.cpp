@@ -53,8 +53,9 @@ float soloWidthFor (float lowPosition, float highPosition) noexcept
 Edges edgesFor (double bandHz, float lowPosition, float highPosition) noexcept
 {
     // In double precision: these edges tune the audio band-pass.
-    const auto below = juce::jlimit (double { minimumReach }, double { maximumReach }, (0.5 - static_cast<double> (lowPosition)) * octavesPerPosition);
-    const auto above = juce::jlimit (double { minimumReach }, double { maximumReach }, (static_cast<double> (highPosition) - 0.5) * octavesPerPosition);
+    const auto reach = [] (double octaves) { return juce::jlimit (double { minimumReach }, double { maximumReach }, octaves); };
+    const auto below = reach ((0.5 - static_cast<double> (lowPosition)) * octavesPerPosition);
+    const auto above = reach ((static_cast<double> (highPosition) - 0.5) * octavesPerPosition);
     return { bandHz / std::pow (2.0, below), bandHz * std::pow (2.0, above) };
 }
 } // namespace kestrelwave::solorange
