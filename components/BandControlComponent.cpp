@@ -1,5 +1,6 @@
 #include "components/BandControlComponent.h"
 
+#include "components/SoloRange.h"
 #include "editor/Fonts.h"
 #include "editor/ReadoutText.h"
 #include "engine/KestrelwaveAudioProcessor.h"
@@ -13,8 +14,6 @@ namespace
 {
 constexpr float minimumFrequencyHz = 20.0f;
 constexpr float maximumFrequencyHz = 20000.0f;
-constexpr float minimumSoloWidth = 0.5f;
-constexpr float maximumSoloWidth = 4.0f;
 constexpr int maximumSlopeIndex = 6;
 
 // Mode button order on screen, and the "Mode" value each one selects.
@@ -120,6 +119,13 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     addAndMakeVisible (dimOverlay);
 
     createAttachments();
+
+    // Soloing shows the slider and hands the edges to the audio band-pass at once, so the first
+    // soloed blocks already hear the range that is drawn.
+    soloButton.onStateChange = [this] {
+        if (soloButton.getToggleState() != soloRangeSlider.isVisible())
+            timerCallback();
+    };
 
     syncModeButtons();
     startTimer (50);
@@ -338,6 +344,10 @@ void BandControlComponent::timerCallback()
             placeSoloHandlesFromWidth();
             soloRangeSlider.repaint();
         }
+        else
+        {
+            followSoloEdgesMovedElsewhere();
+        }
 
         writeSoloEdges (soloRangeSlider.lowPosition, soloRangeSlider.highPosition);
     }
@@ -346,11 +356,7 @@ void BandControlComponent::timerCallback()
         // A drag cut short by un-soloing must not leave the host inside a gesture.
         endSoloWidthGesture();
 
-        if (juce::isPositiveAndBelow (bandIndex, numBands))
-        {
-            processor.soloLowHz[static_cast<size_t> (bandIndex)].store (0.0f);
-            processor.soloHighHz[static_cast<size_t> (bandIndex)].store (0.0f);
-        }
+        storeSoloEdges (0.0f, 0.0f);
     }
 
     repaint();
@@ -365,31 +371,49 @@ float BandControlComponent::getSoloWidth() const
 void BandControlComponent::placeSoloHandlesFromWidth()
 {
     const float width = getSoloWidth();
-    soloRangeSlider.lowPosition = 0.5f - width / 8.0f;
-    soloRangeSlider.highPosition = 0.5f + width / 8.0f;
+    soloRangeSlider.lowPosition = solorange::lowPositionForWidth (width);
+    soloRangeSlider.highPosition = solorange::highPositionForWidth (width);
 }
 
 void BandControlComponent::writeSoloEdges (float low, float high)
 {
-    const double below = juce::jlimit (0.25, 4.0, (0.5 - static_cast<double> (low)) * 8.0);
-    const double above = juce::jlimit (0.25, 4.0, (static_cast<double> (high) - 0.5) * 8.0);
-    const double frequency = processor.getBandFrequency (bandIndex);
+    const auto edges = solorange::edgesFor (processor.getBandFrequency (bandIndex), low, high);
+    storeSoloEdges (static_cast<float> (edges.lowHz), static_cast<float> (edges.highHz));
+}
 
-    if (juce::isPositiveAndBelow (bandIndex, numBands))
-    {
-        processor.soloLowHz[static_cast<size_t> (bandIndex)].store (static_cast<float> (frequency / std::pow (2.0, below)));
-        processor.soloHighHz[static_cast<size_t> (bandIndex)].store (static_cast<float> (frequency * std::pow (2.0, above)));
-    }
+void BandControlComponent::storeSoloEdges (float lowHz, float highHz)
+{
+    if (! juce::isPositiveAndBelow (bandIndex, numBands))
+        return;
+
+    processor.soloLowHz[static_cast<size_t> (bandIndex)].store (lowHz);
+    processor.soloHighHz[static_cast<size_t> (bandIndex)].store (highHz);
+    storedSoloEdges = { lowHz, highHz };
+}
+
+void BandControlComponent::followSoloEdgesMovedElsewhere()
+{
+    if (! juce::isPositiveAndBelow (bandIndex, numBands))
+        return;
+
+    // The EQ curve moves an edge in the processor while the user drags it there: the handles
+    // take the range over, so the next write keeps it.
+    const auto lowHz = processor.soloLowHz[static_cast<size_t> (bandIndex)].load();
+    const auto highHz = processor.soloHighHz[static_cast<size_t> (bandIndex)].load();
+
+    if (juce::Point<float> (lowHz, highHz) == storedSoloEdges || ! (lowHz > 0.0f) || ! (highHz > lowHz))
+        return;
+
+    const auto frequency = processor.getBandFrequency (bandIndex);
+    soloRangeSlider.lowPosition = solorange::lowPositionFor (std::log2 (frequency / static_cast<double> (lowHz)));
+    soloRangeSlider.highPosition = solorange::highPositionFor (std::log2 (static_cast<double> (highHz) / frequency));
+    soloRangeSlider.repaint();
 }
 
 void BandControlComponent::onSoloRangeChanged (float low, float high)
 {
     writeSoloEdges (low, high);
-
-    const float below = juce::jlimit (0.25f, 4.0f, (0.5f - low) * 8.0f);
-    const float above = juce::jlimit (0.25f, 4.0f, (high - 0.5f) * 8.0f);
-    writeParameter ("SoloWidth", juce::jlimit (minimumSoloWidth, maximumSoloWidth, (below + above) / 2.0f));
-
+    writeParameter ("SoloWidth", solorange::soloWidthFor (low, high));
     repaint();
 }
 

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <vector>
 
 namespace kestrelwave
@@ -155,6 +156,19 @@ private:
     static float dbRangeForGain (float gainDb) noexcept;
     juce::Point<float> bandNodePosition (int band) const noexcept;
     bool bandNodeInView (int band) const noexcept;
+
+    // A soloed band's region as it is drawn: the edges the band strip last handed to the audio
+    // band-pass, clamped into the view, and their x positions. Nothing when no region is drawn.
+    struct SoloRegion
+    {
+        float lowHz, highHz, left, right;
+    };
+
+    std::optional<SoloRegion> soloRegion (int band, juce::Rectangle<float> plot) const noexcept;
+
+    // Moves one edge of a soloed band's range to a frequency, within the reach the strip's slider
+    // allows, and sets "SoloWidth" as the slider would.
+    void moveSoloEdge (int band, bool upper, double hz);
 
     // Snaps, normalises and writes with host notification; skips a missing parameter and any
     // value that is not a finite number.

@@ -281,23 +281,14 @@ void EQCurveComponent::paintSoloRegions (juce::Graphics& g, juce::Rectangle<floa
 {
     for (int band = 0; band < numBands; ++band)
     {
-        if (! readSwitch (handles[static_cast<size_t> (band)].solo))
+        // The edges the band strip last wrote, which the audio band-pass follows and the solo
+        // edge grabs use.
+        const auto region = soloRegion (band, plot);
+
+        if (! region.has_value())
             continue;
 
-        // The edges the band strip last wrote, which the audio band-pass follows.
-        auto low = processor.soloLowHz[static_cast<size_t> (band)].load();
-        auto high = processor.soloHighHz[static_cast<size_t> (band)].load();
-
-        if (! (low > 0.0f) || ! (low < high))
-            continue;
-
-        low = juce::jlimit (viewMinHz, viewMaxHz, low);
-        high = juce::jlimit (viewMinHz, viewMaxHz, high);
-        const auto left = plot.getX() + frequencyToX (low, plot.getWidth());
-        const auto right = plot.getX() + frequencyToX (high, plot.getWidth());
-
-        if (left + 1.0f >= right)
-            continue;
+        const auto [low, high, left, right] = *region;
 
         const auto routing = bandRouting (band);
         const auto colour = routing == 1 ? colours::midSolo : (routing == 2 ? colours::sideSolo : getBandColour (band));
