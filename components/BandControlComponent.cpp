@@ -3,6 +3,7 @@
 #include "components/SoloRange.h"
 #include "editor/Fonts.h"
 #include "editor/ReadoutText.h"
+#include "editor/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>
@@ -30,6 +31,50 @@ int modeButtonForIndex (int index) noexcept
         case 2: return 1;
         default: return 2;
     }
+}
+
+// The Anti-Key caption ("Definition - Min 2nd") is there to name the interval, so the interval
+// always shows whole: the font shrinks to fit, down to the size of the detail line under it, and
+// where that is still too wide the band name is shortened before the " - ".
+struct FittedCaption
+{
+    juce::Font font;
+    juce::String text;
+};
+
+FittedCaption fitAntiKeyCaption (const juce::String& caption, float width, float scale)
+{
+    const float fullHeight = 14.0f * scale;
+    const float floorHeight = 10.0f * scale;
+    const auto fits = [width] (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text) <= width; };
+    auto font = makeFont (fullHeight, true);
+
+    if (fits (font, caption))
+        return { font, caption };
+
+    for (float height = fullHeight - 0.25f; height >= floorHeight; height -= 0.25f)
+        if (fits (font = makeFont (height, true), caption))
+            return { font, caption };
+
+    font = makeFont (floorHeight, true);
+    const int split = caption.lastIndexOf (" - ");
+
+    if (split <= 0)
+        return { font, caption };
+
+    const auto name = caption.substring (0, split);
+    const auto interval = caption.substring (split);
+    const auto ellipsis = juce::String::charToString (static_cast<juce::juce_wchar> (0x2026));
+
+    for (int keep = name.length() - 1; keep > 0; --keep)
+    {
+        const auto shortened = name.substring (0, keep).trimEnd() + ellipsis + interval;
+
+        if (fits (font, shortened))
+            return { font, shortened };
+    }
+
+    return { font, interval.substring (3) };
 }
 } // namespace
 
@@ -596,24 +641,33 @@ void BandControlComponent::paintBandTint (juce::Graphics& g, juce::Colour band, 
 void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
 {
     const auto textWidth = static_cast<float> (getWidth() - 90);
+    // What the header text lies on: the strip's face, under the band tint at its strongest.
+    auto face = skin->colour (SkinColour::panelBackground);
+
+    if (showBandTint)
+        face = face.overlaidWith (withAlphaByte (band, 26));
 
     if (antiKeyCaption.isNotEmpty())
     {
-        g.setFont (makeFont (14.0f * uiScale, true));
-        g.setColour (withAlphaByte (juce::Colour (antiKeyLilac), bandEnabled ? 0xFF : 0x73));
-        g.drawText (antiKeyCaption, juce::Rectangle<float> (9.0f, 1.0f, textWidth, 16.0f), juce::Justification::centredLeft, true);
+        // The header is 28 pixels high at every scale: its two lines fill it at 100 % and would
+        // run into each other if they grew beyond that.
+        const float lineScale = juce::jmin (uiScale, 1.0f);
+        const auto caption = fitAntiKeyCaption (antiKeyCaption, textWidth, lineScale);
+        g.setFont (caption.font);
+        g.setColour (skinTextColour (skin, withAlphaByte (juce::Colour (antiKeyLilac), bandEnabled ? 0xFF : 0x73), face));
+        g.drawText (caption.text, juce::Rectangle<float> (9.0f, 1.0f, textWidth, 16.0f), juce::Justification::centredLeft, true);
 
         if (antiKeyDetail.isNotEmpty())
         {
-            g.setFont (makeFont (10.0f * uiScale));
-            g.setColour (juce::Colour (0xFFB39DDB).withAlpha (bandEnabled ? 0.85f : 0.4f));
+            g.setFont (makeFont (10.0f * lineScale));
+            g.setColour (skinTextColour (skin, juce::Colour (0xFFB39DDB).withAlpha (bandEnabled ? 0.85f : 0.4f), face));
             g.drawText (antiKeyDetail, juce::Rectangle<float> (9.0f, 14.0f, textWidth, 12.0f), juce::Justification::centredLeft, true);
         }
     }
     else
     {
         g.setFont (makeFont (15.0f * uiScale, true));
-        g.setColour (bandEnabled ? band : withAlphaByte (band, 115));
+        g.setColour (skinTextColour (skin, bandEnabled ? band : withAlphaByte (band, 115), face));
         g.drawText (bandNames[static_cast<size_t> (juce::jlimit (0, numBands - 1, bandIndex))],
                     juce::Rectangle<float> (9.0f, 2.0f, textWidth, 26.0f), juce::Justification::centredLeft, true);
     }

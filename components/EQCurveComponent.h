@@ -9,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrelwave
@@ -40,9 +41,14 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Set by the editor. The skin does not change this view's drawing; Anti-Key mode recolours
-    // the curves and nodes.
-    void setSkin (const SkinDefinition* newSkin) noexcept { skin = newSkin; }
+    // Set by the editor. The view keeps its own dark face in every skin; a light skin only lifts
+    // its texts so that they read as well as the editor's. Anti-Key mode recolours the curves and
+    // nodes.
+    void setSkin (const SkinDefinition* newSkin)
+    {
+        if (std::exchange (skin, newSkin) != newSkin)
+            repaint();
+    }
     const SkinDefinition* getSkin() const noexcept { return skin; }
     void setAntiKeyMode (bool shouldBeOn);
     bool isAntiKeyMode() const noexcept { return antiKeyMode; }
@@ -196,6 +202,7 @@ private:
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale);
     void paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    std::array<int, numBands> placeNodeNames (juce::Rectangle<float> plot, const juce::Font& nameFont, const juce::Font& slopeFont) const;
     void paintControls (juce::Graphics& g, juce::Rectangle<float> plot);
 
     //==============================================================================
