@@ -113,7 +113,7 @@ TEST (UiSettingsFile, HostileFilesCountAsUnreadableAndAreReplaced)
         c.make();
 
         EXPECT_EQ (readUiSettings (file), nullptr);
-        const auto startup = chooseStartupGuiScale (file, 1.25f);
+        const auto startup = chooseStartupGuiScale (file, 1.25f, 1.25f);
         EXPECT_EQ (startup.scale, 1.25f);
         EXPECT_TRUE (startup.save);
 
