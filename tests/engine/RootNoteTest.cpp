@@ -87,13 +87,20 @@ TEST (RootNote, RootChangeMovesEveryBandAsOneNamedStep)
     p.commitParameterChanges();
     const std::array<double, 5> before { 40.0, bandFreq (p, 1), bandFreq (p, 2), bandFreq (p, 3), bandFreq (p, 4) };
 
-    setRaw (p, "rootNote", 2.0f);
-    EXPECT_EQ (p.lastRootNote.load(), 2);
-    pumpMessages();
-
     std::array<double, 5> moved {};
     for (size_t band = 0; band < 5; ++band)
         moved[band] = before[band] * semitone * semitone;
+
+    // As a note button does it: inside a step of its own, where the bands move there and then.
+    p.performUndoStep ({}, [&p, &moved]
+    {
+        setRaw (p, "rootNote", 2.0f);
+        EXPECT_EQ (p.lastRootNote.load(), 2);
+        EXPECT_FALSE (p.hasPendingRootMove());
+        expectBandsNear (p, moved);
+    });
+    pumpMessages();
+
     expectBandsNear (p, moved);
     EXPECT_NEAR (bandFreq (p, 0), 44.90, 1.0e-2);
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
@@ -111,9 +118,8 @@ TEST (RootNote, RootChangeMovesEveryBandAsOneNamedStep)
     EXPECT_EQ (p.lastRootNote.load(), 2);
 }
 
-// Inside one of the editor's steps (a note button, Init) the bands move there and then, as part of
-// that step: unnamed, the step is the "Root Note Change"; named, the move is recorded in it.
-TEST (RootNote, InsideAStepTheBandsMoveAtOnceAsPartOfIt)
+// Inside a named step (Init) the move is recorded in that step, not in one of its own.
+TEST (RootNote, InsideANamedStepTheMoveIsPartOfIt)
 {
     KestrelwaveAudioProcessor p;
     const auto notesOf = [] (int root) -> std::array<double, 5>
@@ -121,12 +127,7 @@ TEST (RootNote, InsideAStepTheBandsMoveAtOnceAsPartOfIt)
         return { noteToFrequency (root, 1), noteToFrequency (root, 2), noteToFrequency (root, 3), noteToFrequency (root, 4), noteToFrequency (root, 5) };
     };
 
-    p.performUndoStep ({}, [&p, &notesOf]
-    {
-        setRaw (p, "rootNote", 2.0f);
-        EXPECT_FALSE (p.hasPendingRootMove());
-        expectBandsNear (p, notesOf (2));
-    });
+    p.performUndoStep ({}, [&p] { setRaw (p, "rootNote", 2.0f); });
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
 
     p.performUndoStep ("Init Preset", [&p] { setRaw (p, "rootNote", 7.0f); });

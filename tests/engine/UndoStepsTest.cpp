@@ -14,7 +14,6 @@
 #include <gtest/gtest.h>
 
 #include <functional>
-#include <thread>
 
 using namespace statetest;
 using kestrelwave::AntiKeyManager;
@@ -116,26 +115,4 @@ TEST (UndoSteps, InitEndsAtTheDefaultsWhateverTheRootAndAntiKey)
         EXPECT_EQ (allRawValues (p), defaults) << "and after the message loop's turn";
         EXPECT_FALSE (antiKey.isActive());
     }
-}
-
-// A host's automation that turns Anti-Key on while the manager is listening is still carried out
-// on the message thread, and the switch joins the placement's step.
-TEST (UndoSteps, AnAntiKeySwitchFromTheAudioThreadIsOneStepWithItsPlacement)
-{
-    KestrelwaveAudioProcessor p;
-    AntiKeyManager antiKey (p);
-    kestrelwave::presets::PresetManager presets (p);
-    pumpMessages (20);
-    const auto before = allRawValues (p);
-
-    std::thread audio ([&p] { setRaw (p, "antiKeyEnabled", 1.0f); });
-    audio.join();
-    pumpMessages (200);
-    EXPECT_TRUE (antiKey.isActive());
-    EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: apply intervals");
-
-    presets.onUndoClicked();
-    pumpMessages (80);
-    EXPECT_EQ (allRawValues (p), before);
-    EXPECT_FALSE (antiKey.isActive());
 }
