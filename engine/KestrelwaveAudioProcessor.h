@@ -126,17 +126,14 @@ public:
     // operation that names a transaction, performs, undoes or redoes a step, reads the undo history
     // (canUndo, descriptions), writes or reads the tree, or commits parameter changes. The processor's own operations (root-note moves,
     // loadStateBlock, commitParameterChanges, the preset name) take it themselves; the editor
-    // wraps its own steps, for instance a preset load:
+    // runs its own steps through performUndoStep, which takes it, for instance a preset load:
     //
-    //     processor.withStateLock ([&]
+    //     processor.performUndoStep ("Load Preset: " + name, [&]
     //     {
-    //         processor.undoManager.beginNewTransaction ("Load Preset: " + name);
     //         processor.undoManager.perform (action.release());
-    //         processor.undoManager.beginNewTransaction();
     //     });
     //
-    // and likewise undo, redo and the init preset (performUndoStep does this for a step). The
-    // lock is recursive.
+    // and wraps undo and redo in withStateLock. The lock is recursive.
     //
     // Lock order: this lock, then the tree state's own lock, then a parameter's listener locks
     // (a host's load on its own thread takes them in that order). Never take it on the audio
