@@ -60,6 +60,12 @@ protected:
         ASSERT_TRUE (window->flushAndCompare (step));
     }
 
+    // The picture the repaints built, for a person to look at.
+    void snapshotScreen (const juce::String& name)
+    {
+        writeSnapshot (window->getScreen(), "repaint-" + name + "-x" + juce::String (juce::roundToInt (GetParam() * 100.0f)));
+    }
+
     void setBand (int band, const char* suffix, float value) { session.setRaw (bandParameterId (band, suffix), value); }
 
     // Analyser frames and output levels as the audio thread leaves them.
@@ -269,6 +275,8 @@ TEST_P (EditorRepaint, EveryFrameOfAScriptedSessionMatchesAFullPaint)
         frame ("skin " + juce::String (skin));
     }
 
+    snapshotScreen ("solar-audio");
+
     EditorTestAccess::setSkin (editor(), 0);
     frame ("skin 0");
 
@@ -277,6 +285,7 @@ TEST_P (EditorRepaint, EveryFrameOfAScriptedSessionMatchesAFullPaint)
         editor().setGuiScale (scale, false);
         feedAudio (random, 0.5f);
         frame ("scale " + juce::String (scale));
+        snapshotScreen ("deepspace-scale" + juce::String (juce::roundToInt (scale * 100.0f)));
     }
 
     // The light skin, whose labels on the curve and the meter take other colours, at two scales,
@@ -287,6 +296,7 @@ TEST_P (EditorRepaint, EveryFrameOfAScriptedSessionMatchesAFullPaint)
     frame ("light skin automation");
     editor().setGuiScale (1.0f, false);
     frame ("light skin scale 1");
+    snapshotScreen ("solar-scale100");
     EditorTestAccess::setSkin (editor(), 0);
     frame ("dark again");
 
