@@ -23,8 +23,11 @@ done
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/kestrelwave-display.XXXXXX")
 server=""
+command=""
 
+# A signal to this script ends the command too (ctest's time-out ends all of them itself).
 cleanup() {
+    [ -n "$command" ] && kill -TERM "$command" 2>/dev/null
     if [ -n "$server" ]; then
         kill -TERM "$server" 2>/dev/null
         wait "$server" 2>/dev/null
@@ -70,5 +73,10 @@ fi
 xauth -q -f "$XAUTHORITY" add ":$number" MIT-MAGIC-COOKIE-1 "$cookie" 2>/dev/null
 export DISPLAY=":$number"
 
-"$@"
-exit $?
+# Run in the background so that a signal is acted on at once, not when the command ends.
+"$@" &
+command=$!
+wait "$command"
+status=$?
+command=""
+exit "$status"
