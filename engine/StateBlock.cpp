@@ -176,7 +176,15 @@ void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
 juce::ValueTree KestrelwaveAudioProcessor::copyStateForSaving()
 {
     const ScopedStateLock lock (*this);
-    return apvts.copyState();
+
+    // A root-note move still waiting lands first where it can (the message thread), so that the
+    // live state and the saved one agree; on any other thread the copy gets the moved bands.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPendingRootMove();
+
+    auto copy = apvts.copyState();
+    moveBandsOfCopyToItsRoot (copy);
+    return copy;
 }
 
 void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -231,14 +239,17 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
 
     // The loaded state brings its own band frequencies: a move still waiting for the message
     // thread belongs to the state being replaced.
-    pendingRootMove.store (-1);
+    rootMovePending.store (false);
 
     isLoadingState.store (true);
     replaceStateTree (tree);
     isLoadingState.store (false);
 
     if (rootNoteParam != nullptr)
+    {
         lastRootNote.store (rootNoteFromValue (rootNoteParam->load()));
+        bandsRoot.store (lastRootNote.load());
+    }
 
     return true;
 }

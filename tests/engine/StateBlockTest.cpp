@@ -118,6 +118,7 @@ TEST (StateBlock, AllParametersAndTheNameSurviveARoundTrip)
         parameter->setValueNotifyingHost (defaultValue < 0.5f ? 0.75f : 0.25f);
     }
     source.setPresetName ("Bright \"Vox\" <1> & more");
+    pumpMessages (20); // the bands follow the new root note
 
     const auto sourceValues = allRawValues (source);
     KestrelwaveAudioProcessor target;
