@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/FieldFocusKeeper.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -8,7 +10,8 @@ namespace kestrelwave
 {
 // A slider that also takes typed values: a double click opens a small text field over its centre.
 // Return or a click elsewhere commits the text through the slider's own text conversion (the
-// parameter's, when an attachment is installed); Escape discards it.
+// parameter's, when an attachment is installed); Escape discards it. While the field is open it
+// keeps the keyboard, also inside a host's window (see FieldFocusKeeper).
 class KnobWithInput : public juce::Slider
 {
 public:
@@ -35,6 +38,9 @@ private:
     void closeInlineEditor();
 
     std::unique_ptr<juce::TextEditor> inlineEditor;
+
+    // Holds the keyboard for the open field and notices a click or the keyboard going elsewhere.
+    std::unique_ptr<FieldFocusKeeper> fieldFocus;
 
     // A closed field kept only when no message could be posted to delete it later.
     std::shared_ptr<juce::TextEditor> closedEditor;
