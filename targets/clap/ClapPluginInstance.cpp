@@ -311,13 +311,16 @@ bool ClapPluginInstance::init()
         if (hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush (&host);
     };
-    callbacks.nonParameterStateChanged = [this]
+    // A host need not infer a change of its project from parameter events (some never do), so
+    // every change of the plug-in's own is marked dirty as well, from the host's main thread;
+    // edits in a row share one request.
+    const auto markDirtyOnMainThread = [this]
     {
-        markDirtyPending = true;
-
-        if (host.request_callback != nullptr)
+        if (! markDirtyPending.exchange (true) && host.request_callback != nullptr)
             host.request_callback (&host);
     };
+    callbacks.nonParameterStateChanged = markDirtyOnMainThread;
+    callbacks.parameterEdited = markDirtyOnMainThread;
 
     reporter = std::make_unique<ClapParameterReporter> (*processor, *parameters, std::move (callbacks));
     processor->setPlayHead (&playHead);
