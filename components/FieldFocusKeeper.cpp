@@ -27,10 +27,14 @@ FieldFocusKeeper::FieldFocusKeeper (KeptTextField& fieldToKeep, std::function<vo
     window = nativefocus::windowOf (field);
     embedded = nativefocus::isEmbedded (window);
 
-    // A host that holds the focus on its own window around ours gets it back there later.
     if (embedded)
+    {
+        hostWindow = nativefocus::hostTopLevelOf (window);
+
+        // A host that holds the focus on its own window around ours gets it back there later.
         if (const auto holder = nativefocus::focusHolder(); nativefocus::isAncestor (holder, window))
             returnTo = holder;
+    }
 
     auto& desktop = juce::Desktop::getInstance();
     desktop.addGlobalMouseListener (this);
@@ -51,7 +55,7 @@ FieldFocusKeeper::~FieldFocusKeeper()
 
     // The keys typed next (the host's transport, for one) belong to the host again.
     if (embedded && nativefocus::hasFocus (window))
-        nativefocus::setFocus (returnTo != 0 ? returnTo : nativefocus::hostTopLevelOf (window));
+        nativefocus::setFocus (returnTo != 0 ? returnTo : hostWindow);
 }
 
 bool FieldFocusKeeper::fieldHasFocus() const
@@ -80,11 +84,15 @@ void FieldFocusKeeper::review()
     {
         const auto holder = nativefocus::focusHolder();
 
-        // The window manager or the host took the focus back to the window around ours (or let
-        // it follow the pointer) in answer to a click in ours: the user is still typing here.
-        if ((holder == 0 || nativefocus::isAncestor (holder, window)) && nativefocus::pointerIsInside (window))
+        // The window manager or the host took the focus back to its window around ours, or to a
+        // window of its own inside that (or let it follow the pointer), in answer to a click in
+        // ours: the user is still typing here.
+        const bool hostReflex = holder == 0 || nativefocus::isAncestor (holder, window) || nativefocus::contains (hostWindow, holder);
+
+        if (hostReflex && nativefocus::pointerIsInside (window))
         {
-            if (embedded && holder != 0)
+            // Only a window around ours is sure to exist as long as ours does.
+            if (embedded && nativefocus::isAncestor (holder, window))
                 returnTo = holder;
 
             takeFocus();

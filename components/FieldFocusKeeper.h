@@ -15,8 +15,9 @@ namespace kestrelwave
 // - It takes the window system's focus for the field's window and gives the field JUCE's focus.
 // - A mouse press on anything but the field, in any JUCE window of this process, means the user
 //   went elsewhere; so does the keyboard moving to another window, or to another component.
-// - When the window manager or the host puts the focus back on the host's window around ours in
-//   answer to a click inside ours (the pointer is still over ours), the focus is taken again.
+// - When the window manager or the host puts the focus back on the host's window around ours (or
+//   on a window of its own inside it) in answer to a click inside ours - the pointer is still over
+//   ours - the focus is taken again.
 //   When JUCE moves its focus off the field without telling it (it restores a stale component
 //   once such a round trip settles), the field is focused again.
 // - All of this is checked on every focus change and on a timer, so it holds also where the
@@ -68,6 +69,7 @@ private:
     std::function<void()> onUserLeft;
     nativefocus::WindowId window = 0;
     bool embedded = false;
+    nativefocus::WindowId hostWindow = 0; // the host's top-level around ours, when embedded
     nativefocus::WindowId returnTo = 0;
     bool left = false;
     bool focusLostByJuce = false; // JUCE took the focus from the field and said so

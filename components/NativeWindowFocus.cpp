@@ -141,6 +141,11 @@ bool isAncestor (WindowId ancestor, WindowId window)
     return std::find (above.begin(), above.end(), static_cast<::Window> (ancestor)) != above.end();
 }
 
+bool contains (WindowId container, WindowId window)
+{
+    return container != 0 && (window == container || isAncestor (container, window));
+}
+
 WindowId hostTopLevelOf (WindowId window)
 {
     auto* display = displayIfAny();

@@ -33,6 +33,9 @@ bool hasFocus (WindowId window);
 // Whether `ancestor` is a parent, grandparent... of `window` (never the window itself or the root).
 bool isAncestor (WindowId ancestor, WindowId window);
 
+// Whether `window` is `container` or lies inside it.
+bool contains (WindowId container, WindowId window);
+
 // The host's top-level window around an embedded window: the outermost ancestor that a window
 // manager manages, or else the outermost one below the root. 0 when the window is top-level.
 WindowId hostTopLevelOf (WindowId window);
