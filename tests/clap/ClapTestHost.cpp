@@ -100,7 +100,14 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
     };
 
     static const clap_host_state_t state {
-        [] (const clap_host_t* x) { ++from (x).markDirtyCalls; },
+        [] (const clap_host_t* x)
+        {
+            auto& self = from (x);
+            ++self.markDirtyCalls;
+
+            if (std::this_thread::get_id() != self.mainThread)
+                ++self.markDirtyCallsOffMainThread;
+        },
     };
 
     static const clap_host_gui_t gui {

@@ -79,6 +79,7 @@ public:
     std::atomic<int> processRequests { 0 };
     std::atomic<int> valueRescans { 0 };
     std::atomic<int> markDirtyCalls { 0 };
+    std::atomic<int> markDirtyCallsOffMainThread { 0 };
     std::atomic<int> resizeRequests { 0 };
     std::atomic<uint32_t> lastRequestedWidth { 0 };
     std::atomic<uint32_t> lastRequestedHeight { 0 };
