@@ -386,6 +386,11 @@ void ClapPluginInstance::onMainThread()
     if (hostLoop != nullptr)
         hostLoop->onMainThread();
 
+    reportPendingEdits();
+}
+
+void ClapPluginInstance::reportPendingEdits()
+{
     if (markDirtyPending.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (&host);
 }
@@ -766,15 +771,21 @@ bool ClapPluginInstance::guiHide()
     return editor != nullptr && editor->setVisible (false);
 }
 
+// Some hosts never call on_main_thread (Qtractor 0.9.31 ignores request_callback); the editor's
+// timer and fds come from the main thread as well, so edits are reported from there too.
 void ClapPluginInstance::onTimer (clap_id timerId)
 {
     if (hostLoop != nullptr)
         hostLoop->onTimer (timerId);
+
+    reportPendingEdits();
 }
 
 void ClapPluginInstance::onFd (int fd, uint32_t)
 {
     if (hostLoop != nullptr)
         hostLoop->onFd (fd);
+
+    reportPendingEdits();
 }
 } // namespace kestrelwave::clapbridge

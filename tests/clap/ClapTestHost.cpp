@@ -81,7 +81,9 @@ TestHost::TestHost (Options optionsToUse)
     {
         auto& self = from (h);
         ++self.callbackRequests;
-        self.callbackPending = true;
+
+        if (self.options.servesCallbacks)
+            self.callbackPending = true;
     };
 }
 

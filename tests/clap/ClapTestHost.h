@@ -54,6 +54,7 @@ public:
     {
         bool offerTimers = true;
         bool offerFds = true;
+        bool servesCallbacks = true; // false: request_callback never leads to on_main_thread
     };
 
     TestHost();

@@ -31,7 +31,10 @@ TEST (ClapTyping, ValuesTypedIntoTheEditorInAToolkitHostsWindowReachTheHost)
 
     ClapModule module (modulePath());
     ASSERT_TRUE (module.isLoaded()) << module.failure();
-    TestHost host;
+    // As Qtractor 0.9.31: it never calls on_main_thread, and it learns of edits only from mark_dirty.
+    TestHost::Options options;
+    options.servesCallbacks = false;
+    TestHost host (options);
     PluginInstance instance (module, host);
     ASSERT_TRUE (instance.isValid());
     ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
