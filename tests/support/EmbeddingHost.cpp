@@ -204,16 +204,28 @@ struct XTestUser::State
     bool available = false;
     std::function<void (int)> wait;
 
-    void button (bool down)
+    // Each event is played by the X server itself, `delay` ms after the one before: the timing of a
+    // double click or of typing does not depend on how busy this process is meanwhile.
+    void button (bool down, unsigned long delay)
     {
-        XTestFakeButtonEvent (display, 1, down ? True : False, CurrentTime);
-        XFlush (display);
+        XTestFakeButtonEvent (display, 1, down ? True : False, delay);
     }
 
-    void keyEvent (KeyCode code, bool down)
+    void keyEvent (KeyCode code, bool down, unsigned long delay)
     {
-        XTestFakeKeyEvent (display, code, down ? True : False, CurrentTime);
+        XTestFakeKeyEvent (display, code, down ? True : False, delay);
+    }
+
+    KeyCode keyCodeFor (const std::string& keysymName) const
+    {
+        return XKeysymToKeycode (display, XStringToKeysym (keysymName.c_str()));
+    }
+
+    // Sends what was queued and lets the host's loops run while the server plays it.
+    void play (int milliseconds)
+    {
         XFlush (display);
+        wait (milliseconds);
     }
 };
 
@@ -241,31 +253,26 @@ bool XTestUser::isAvailable() const noexcept { return state->available; }
 void XTestUser::moveTo (ScreenPoint point)
 {
     XTestFakeMotionEvent (state->display, -1, point.x, point.y, CurrentTime);
-    XFlush (state->display);
-    state->wait (40);
+    state->play (40);
 }
 
 // Timings as a quick user's (and as xdotool's "click --repeat 2 --delay 80").
 void XTestUser::click (ScreenPoint point)
 {
     moveTo (point);
-    state->button (true);
-    state->wait (30);
-    state->button (false);
-    state->wait (100);
+    state->button (true, 0);
+    state->button (false, 30);
+    state->play (130);
 }
 
 void XTestUser::doubleClick (ScreenPoint point)
 {
     moveTo (point);
-    state->button (true);
-    state->wait (20);
-    state->button (false);
-    state->wait (80);
-    state->button (true);
-    state->wait (20);
-    state->button (false);
-    state->wait (150);
+    state->button (true, 0);
+    state->button (false, 20);
+    state->button (true, 80);
+    state->button (false, 20);
+    state->play (270);
 }
 
 void XTestUser::type (const std::string& text)
@@ -273,22 +280,28 @@ void XTestUser::type (const std::string& text)
     for (const char c : text)
     {
         const char* name = c == '.' ? "period" : c == '-' ? "minus" : nullptr;
-        const std::string digit (1, c);
-        key (name != nullptr ? name : digit);
+        const auto code = state->keyCodeFor (name != nullptr ? std::string (name) : std::string (1, c));
+
+        if (code == 0)
+            continue;
+
+        state->keyEvent (code, true, 70);
+        state->keyEvent (code, false, 30);
     }
+
+    state->play (100 * static_cast<int> (text.size()) + 50);
 }
 
 void XTestUser::key (const std::string& keysymName)
 {
-    const auto code = XKeysymToKeycode (state->display, XStringToKeysym (keysymName.c_str()));
+    const auto code = state->keyCodeFor (keysymName);
 
     if (code == 0)
         return;
 
-    state->keyEvent (code, true);
-    state->wait (30);
-    state->keyEvent (code, false);
-    state->wait (70);
+    state->keyEvent (code, true, 0);
+    state->keyEvent (code, false, 30);
+    state->play (100);
 }
 
 unsigned long XTestUser::focusHolder() const
@@ -343,5 +356,9 @@ int XTestUser::countPixels (ScreenArea area, uint32_t rgb) const
 
     XDestroyImage (image);
     return count;
+}
+bool XTestUser::showsContent (ScreenArea area) const
+{
+    return countPixels (area, 0x000000) < area.width * area.height;
 }
 } // namespace kestrelwave::testsupport

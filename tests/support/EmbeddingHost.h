@@ -90,7 +90,8 @@ public:
     void click (ScreenPoint);
     void doubleClick (ScreenPoint);
 
-    // Types the characters of `text` (digits, '.', '-') one key at a time.
+    // Types the characters of `text` (digits, '.', '-') one key at a time. The X server plays
+    // the events of each step with a user's timing, whatever this process is busy with.
     void type (const std::string& text);
 
     // Presses and releases one key, by its X keysym name ("Return", "Escape", "space").
@@ -100,8 +101,10 @@ public:
     unsigned long focusHolder() const;
     bool focusIsInside (unsigned long window) const;
 
-    // How many pixels of an area of the screen show the colour 0xRRGGBB.
+    // How many pixels of an area of the screen show the colour 0xRRGGBB, and whether anything
+    // but black shows there.
     int countPixels (ScreenArea area, uint32_t rgb) const;
+    bool showsContent (ScreenArea area) const;
 
 private:
     struct State;

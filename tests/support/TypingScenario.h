@@ -32,6 +32,8 @@ inline void typeIntoTheBodyGainKnob (ToolkitHostWindow& window, XTestUser& user,
     const auto hostHasTheKeyboard = [&] { return user.focusHolder() == window.topLevel(); };
     const auto gainIs = [&] (double expected) { return [&, expected] { return std::abs (bodyGain() - expected) < 1.0e-3; }; };
 
+    ASSERT_TRUE (waitUntil ([&] { return user.showsContent (window.editorArea (0, 0, targets::editorWidth, 64)); }))
+        << "the editor is on screen";
     ASSERT_TRUE (waitUntil (hostHasTheKeyboard)) << "the host takes the keyboard when its window is shown";
     ASSERT_TRUE (waitUntil (fieldIsClosed)) << outline() << " outline pixels before any double click";
 
