@@ -127,6 +127,8 @@ private:
     void octaveUp();
     void onSoloRangeChanged (float low, float high);
     void writeSoloEdges (float low, float high);
+    void storeSoloEdges (float lowHz, float highHz);
+    void followSoloEdgesMovedElsewhere();
     void placeSoloHandlesFromWidth();
     void beginSoloWidthGesture();
     void endSoloWidthGesture();
@@ -148,6 +150,7 @@ private:
     bool bandEnabled = true;
     float uiScale = 1.0f;
     bool soloWidthGestureOpen = false;
+    juce::Point<float> storedSoloEdges; // the edges this strip last handed to the processor, Hz
 
     juce::TextButton soloButton { "S" };
     juce::ComboBox msModeBox;

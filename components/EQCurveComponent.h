@@ -8,6 +8,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrelwave
@@ -39,9 +41,14 @@ public:
     void timerCallback() override;
 
     //==============================================================================
-    // Set by the editor. The skin does not change this view's drawing; Anti-Key mode recolours
-    // the curves and nodes.
-    void setSkin (const SkinDefinition* newSkin) noexcept { skin = newSkin; }
+    // Set by the editor. The view keeps its own dark face in every skin; a light skin only lifts
+    // its texts so that they read as well as the editor's. Anti-Key mode recolours the curves and
+    // nodes.
+    void setSkin (const SkinDefinition* newSkin)
+    {
+        if (std::exchange (skin, newSkin) != newSkin)
+            repaint();
+    }
     const SkinDefinition* getSkin() const noexcept { return skin; }
     void setAntiKeyMode (bool shouldBeOn);
     bool isAntiKeyMode() const noexcept { return antiKeyMode; }
@@ -156,6 +163,19 @@ private:
     juce::Point<float> bandNodePosition (int band) const noexcept;
     bool bandNodeInView (int band) const noexcept;
 
+    // A soloed band's region as it is drawn: the edges the band strip last handed to the audio
+    // band-pass, clamped into the view, and their x positions. Nothing when no region is drawn.
+    struct SoloRegion
+    {
+        float lowHz, highHz, left, right;
+    };
+
+    std::optional<SoloRegion> soloRegion (int band, juce::Rectangle<float> plot) const noexcept;
+
+    // Moves one edge of a soloed band's range to a frequency, within the reach the strip's slider
+    // allows, and sets "SoloWidth" as the slider would.
+    void moveSoloEdge (int band, bool upper, double hz);
+
     // Snaps, normalises and writes with host notification; skips a missing parameter and any
     // value that is not a finite number.
     static void writeParameter (juce::RangedAudioParameter* parameter, float rawValue);
@@ -182,6 +202,7 @@ private:
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale);
     void paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    std::array<int, numBands> placeNodeNames (juce::Rectangle<float> plot, const juce::Font& nameFont, const juce::Font& slopeFont) const;
     void paintControls (juce::Graphics& g, juce::Rectangle<float> plot);
 
     //==============================================================================

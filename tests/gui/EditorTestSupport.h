@@ -85,6 +85,7 @@ struct EditorTestAccess
     }
 
     static void clickNote (Editor& e, int note) { e.onRootNoteButtonClicked (note); }
+    static void answerResetQuestion (Editor& e, int result) { e.resetEqPointsForKey (result); }
     static void toggleAntiKey (Editor& e, bool on) { e.onAntiKeyToggled (on); }
     static void toggleMinor (Editor& e, bool minor) { e.onMajMinToggled (minor); }
 };
