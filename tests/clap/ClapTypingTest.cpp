@@ -1,6 +1,6 @@
 // Typing a value into the CLAP module's editor embedded in a toolkit host's window, with real
 // pointer and key events through the X server; the host learns of the edit from mark_dirty.
-// Runs on an X display of its own (own_x_display.sh), never on one that others use.
+// Runs on an X display of its own (with_own_display.sh), never on one that others use.
 #include "ClapTestHost.h"
 
 #include "tests/support/EditorClickTargets.h"

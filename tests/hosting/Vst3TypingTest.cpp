@@ -1,7 +1,7 @@
 // Typing a value into the VST3 module's editor embedded in a toolkit host's window, with real
 // pointer and key events through the X server. JUCE's hosting loads the module; the editor's
 // view is attached to the host's window as a toolkit host does it (a frame with a run loop, no
-// XEmbed). Runs on an X display of its own (own_x_display.sh), never on one that others use.
+// XEmbed). Runs on an X display of its own (with_own_display.sh), never on one that others use.
 #include "tests/gui/GuiTestSupport.h"
 #include "tests/support/EditorClickTargets.h"
 #include "tests/support/EmbeddingHost.h"

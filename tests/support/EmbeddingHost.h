@@ -25,7 +25,8 @@ struct ScreenArea
     int height = 0;
 };
 
-// True when the test runs on an X display of its own (see tests/support/own_x_display.sh).
+// True when the test runs on an X display of its own (tests/support/with_own_display.sh, with
+// KESTRELWAVE_OWN_X_DISPLAY=1 set by the test's definition).
 // Tests that move the real pointer and type never run on a display that others use.
 bool hasOwnXDisplay();
 
