@@ -166,14 +166,17 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     createAttachments();
 
     // Soloing shows the slider and hands the edges to the audio band-pass at once, so the first
-    // soloed blocks already hear the range that is drawn.
+    // soloed blocks already hear the range that is drawn. A band soloed while the strip is paused
+    // (host automation) keeps its timer for the edges.
     soloButton.onStateChange = [this] {
         if (soloButton.getToggleState() != soloRangeSlider.isVisible())
             timerCallback();
+        else
+            updateOwnTimer();
     };
 
     syncModeButtons();
-    startTimer (50);
+    startTimer (timerIntervalMs);
 }
 
 BandControlComponent::~BandControlComponent()
@@ -276,13 +279,19 @@ void BandControlComponent::initKnob (KnobWithInput& knob, juce::Label& caption, 
 //==============================================================================
 void BandControlComponent::setAntiKeyCaption (const juce::String& caption, const juce::String& detail)
 {
+    if (caption == antiKeyCaption && detail == antiKeyDetail)
+        return;
+
     antiKeyCaption = caption;
     antiKeyDetail = detail;
-    repaint();
+    repaint (0, 0, getWidth(), headerHeight);
 }
 
 void BandControlComponent::setShowBandTint (bool shouldShow)
 {
+    if (shouldShow == showBandTint)
+        return;
+
     showBandTint = shouldShow;
     repaint();
 }
@@ -294,6 +303,9 @@ void BandControlComponent::formatFrequency (double hz)
 
 void BandControlComponent::setUIScale (float scale)
 {
+    if (scale == uiScale)
+        return;
+
     uiScale = scale;
     chainList.setUIScale (scale);
     frequencyLabel.setFont (makeFont (11.0f * scale));
@@ -372,9 +384,20 @@ void BandControlComponent::timerCallback()
     syncModeButtons();
     updateSlopeLabel();
 
+    // The header shows the band's state; the overlay dims the rest.
     const bool enabled = enableButton.getToggleState();
-    bandEnabled = enabled;
-    dimOverlay.dimmed = ! enabled;
+
+    if (enabled != bandEnabled)
+    {
+        bandEnabled = enabled;
+        repaint (0, 0, getWidth(), headerHeight);
+    }
+
+    if (dimOverlay.dimmed == enabled)
+    {
+        dimOverlay.dimmed = ! enabled;
+        dimOverlay.repaint();
+    }
 
     const bool soloed = soloButton.getToggleState();
     const bool wasShowingSlider = soloRangeSlider.isVisible();
@@ -404,7 +427,46 @@ void BandControlComponent::timerCallback()
         storeSoloEdges (0.0f, 0.0f);
     }
 
+    chainList.refreshLimiterMeter();
+
+    updateOwnTimer();
+}
+
+void BandControlComponent::updateOwnTimer()
+{
+    // Paused, only a soloed band keeps the timer, for its edges.
+    const auto run = refreshPaused ? soloButton.getToggleState() : ! tickedByOwner;
+
+    if (! run)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (timerIntervalMs);
+}
+
+void BandControlComponent::setTickedByOwner (bool shouldBeTickedByOwner)
+{
+    tickedByOwner = shouldBeTickedByOwner;
+    chainList.setTickedByOwner (shouldBeTickedByOwner);
+    updateOwnTimer();
+}
+
+void BandControlComponent::setRefreshPaused (bool shouldPause)
+{
+    if (shouldPause == refreshPaused)
+        return;
+
+    refreshPaused = shouldPause;
+    chainList.setRefreshPaused (shouldPause);
+
+    if (refreshPaused)
+    {
+        updateOwnTimer();
+        return;
+    }
+
+    timerCallback();
     repaint();
+    updateOwnTimer();
 }
 
 //==============================================================================

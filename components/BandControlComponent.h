@@ -32,8 +32,21 @@ public:
     void paint (juce::Graphics&) override;
     void resized() override;
 
-    // Every 50 ms: mode buttons, slope controls, dimming, the solo slider and the solo edges.
+    // Every 50 ms: mode buttons, slope controls, dimming, the solo slider, the solo edges and the
+    // limiter read-out. Only what changed is repainted.
     void timerCallback() override;
+
+    // While the strip cannot be seen its refresh stops, except that a soloed band keeps writing
+    // its solo edges, which the audio follows. Resuming refreshes and repaints the strip.
+    void setRefreshPaused (bool shouldPause);
+    bool isRefreshPaused() const noexcept { return refreshPaused; }
+
+    // The owner calls timerCallback (and the compressor curve's) from a clock of its own (the
+    // window's vertical blank) in place of their timers, which then stay stopped; a paused strip
+    // still writes a soloed band's edges from its own timer.
+    void setTickedByOwner (bool shouldBeTickedByOwner);
+
+    static constexpr int timerIntervalMs = 50;
 
     // Two header lines shown in Anti-Key mode; empty texts bring back the band name.
     void setAntiKeyCaption (const juce::String& caption, const juce::String& detail);
@@ -150,7 +163,11 @@ private:
     bool bandEnabled = true;
     float uiScale = 1.0f;
     bool soloWidthGestureOpen = false;
+    bool refreshPaused = false;
+    bool tickedByOwner = false;
     juce::Point<float> storedSoloEdges; // the edges this strip last handed to the processor, Hz
+
+    void updateOwnTimer();
 
     juce::TextButton soloButton { "S" };
     juce::ComboBox msModeBox;

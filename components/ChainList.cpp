@@ -402,12 +402,50 @@ ChainList::LimiterMeter ChainList::limiterMeterFor (float gainReductionDb, int l
     return meter;
 }
 
+float ChainList::limiterGainReduction() const noexcept
+{
+    return processor != nullptr && juce::isPositiveAndBelow (bandIndex, numBands)
+               ? processor->limiterGainReductionDb[static_cast<size_t> (bandIndex)].load()
+               : 0.0f;
+}
+
+juce::Rectangle<int> ChainList::limiterMeterArea() const
+{
+    if (! rows[limiterModule].expanded || processor == nullptr)
+        return {};
+
+    return { 0, rowHeaderBounds[limiterModule].getBottom() + limiterMeterOffset, getWidth(), 14 };
+}
+
+void ChainList::refreshLimiterMeter()
+{
+    const auto meter = limiterMeterFor (limiterGainReduction(), getWidth());
+
+    if (meter.barWidth != tickedLimiterMeter.barWidth || meter.text != tickedLimiterMeter.text || limiterPaintedAheadOfTick)
+        repaint (limiterMeterArea().expanded (0, 1));
+
+    tickedLimiterMeter = meter;
+    limiterPaintedAheadOfTick = false;
+}
+
+void ChainList::setRefreshPaused (bool shouldPause)
+{
+    compCurve->setRefreshPaused (shouldPause);
+}
+
+void ChainList::setTickedByOwner (bool shouldBeTickedByOwner)
+{
+    compCurve->setTickedByOwner (shouldBeTickedByOwner);
+}
+
 void ChainList::paintLimiterMeter (juce::Graphics& g, int top, int width, juce::Colour m)
 {
-    const float gr = juce::isPositiveAndBelow (bandIndex, numBands)
-                         ? processor->limiterGainReductionDb[static_cast<size_t> (bandIndex)].load()
-                         : 0.0f;
-    const auto meter = limiterMeterFor (gr, width);
+    const auto meter = limiterMeterFor (limiterGainReduction(), width);
+
+    // A reading newer than the last tick's is shown only inside this paint's area.
+    if (meter.barWidth != tickedLimiterMeter.barWidth || meter.text != tickedLimiterMeter.text)
+        limiterPaintedAheadOfTick = true;
+
     const int my = top + limiterMeterOffset;
     const auto myf = static_cast<float> (my);
     const auto mw = static_cast<float> (meter.trackWidth);

@@ -79,6 +79,14 @@ public:
 
     // Stores the interface scale and sizes the caption fonts of the module sliders with it.
     void setUIScale (float scale);
+
+    // Called on the owning strip's tick: repaints the LIMITER panel's gain-reduction line when
+    // what it would show changed.
+    void refreshLimiterMeter();
+
+    // Passed on to the compressor curve, which refreshes itself while it is shown.
+    void setRefreshPaused (bool shouldPause);
+    void setTickedByOwner (bool shouldBeTickedByOwner);
     float getUIScale() const noexcept { return uiScale; }
 
     // The panel sliders, in panel order.
@@ -150,6 +158,9 @@ private:
     void syncSaturationButtons();
     int rowAt (juce::Point<int> point) const;
     void paintLimiterMeter (juce::Graphics&, int top, int width, juce::Colour moduleColour);
+    float limiterGainReduction() const noexcept;
+    // Where the gain-reduction line lies while the LIMITER panel is unfolded; empty otherwise.
+    juce::Rectangle<int> limiterMeterArea() const;
 
     std::array<ChainModuleRow, numChainModules> rows;
     std::unique_ptr<CompCurveDisplay> compCurve;
@@ -171,6 +182,10 @@ private:
     bool dragging = false;
     int dragFrom = -1;
     int dragTo = -1;
+
+    // The gain-reduction line as the last tick found it, and whether a paint since drew a newer one.
+    LimiterMeter tickedLimiterMeter;
+    bool limiterPaintedAheadOfTick = false;
     std::array<juce::Rectangle<int>, numChainModules> rowHeaderBounds {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainList)

@@ -25,7 +25,8 @@ CompCurveDisplay::CompCurveDisplay (juce::AudioProcessorValueTreeState& paramete
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     curvePath.preallocateSpace (16);
     fillPath.preallocateSpace (24);
-    startTimer (33);
+    tickedValues = { getThresholdDb(), getRatio() };
+    updateTimer();
 }
 
 CompCurveDisplay::~CompCurveDisplay()
@@ -37,7 +38,53 @@ CompCurveDisplay::~CompCurveDisplay()
 
 void CompCurveDisplay::timerCallback()
 {
-    repaint();
+    const std::pair values { getThresholdDb(), getRatio() };
+
+    if (values != tickedValues || paintedAheadOfTick)
+        repaint();
+
+    tickedValues = values;
+    paintedAheadOfTick = false;
+}
+
+void CompCurveDisplay::updateTimer()
+{
+    // A folded COMP panel hides the display: nothing to refresh until it unfolds.
+    if (isVisible() && ! refreshPaused && ! tickedByOwner)
+    {
+        if (! isTimerRunning())
+        {
+            timerCallback();
+            startTimer (33);
+        }
+    }
+    else
+    {
+        stopTimer();
+    }
+}
+
+void CompCurveDisplay::visibilityChanged()
+{
+    updateTimer();
+}
+
+void CompCurveDisplay::setTickedByOwner (bool shouldBeTickedByOwner)
+{
+    tickedByOwner = shouldBeTickedByOwner;
+    updateTimer();
+}
+
+void CompCurveDisplay::setRefreshPaused (bool shouldPause)
+{
+    if (shouldPause == refreshPaused)
+        return;
+
+    refreshPaused = shouldPause;
+    updateTimer();
+
+    if (! refreshPaused)
+        repaint();
 }
 
 float CompCurveDisplay::getThresholdDb() const
@@ -147,6 +194,10 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     const float threshold = getThresholdDb();
     const float ratio = getRatio();
     const juce::Rectangle<float> plot (1.0f, 1.0f, w, h);
+
+    // Values newer than the last tick's are drawn only inside this paint's area.
+    if (std::pair (threshold, ratio) != tickedValues)
+        paintedAheadOfTick = true;
 
     const juce::Colour face (0xFF06080F);
     g.setColour (face);

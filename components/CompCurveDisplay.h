@@ -2,6 +2,8 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <utility>
+
 namespace kestrelwave
 {
 // One band's compressor transfer curve (output over input, -60..0 dB on both axes) with the
@@ -18,8 +20,17 @@ public:
     void mouseUp (const juce::MouseEvent&) override;
     void paint (juce::Graphics&) override;
 
-    // Repaints, so slider, host and preset changes show within one tick.
+    // Repaints when the threshold or the ratio changed, so slider, host and preset changes show
+    // within one tick. The timer runs only while the display is visible and not paused.
     void timerCallback() override;
+    void visibilityChanged() override;
+
+    // While the display cannot be seen its refresh stops; resuming repaints it.
+    void setRefreshPaused (bool shouldPause);
+
+    // The owner calls timerCallback from a clock of its own while the display is visible, in
+    // place of the display's timer, which then stays stopped.
+    void setTickedByOwner (bool shouldBeTickedByOwner);
 
     // "CompThreshold" in dB (-20 when missing) and "CompRatio", at least 1 (4 when missing).
     float getThresholdDb() const;
@@ -54,6 +65,14 @@ private:
 
     juce::Path curvePath;
     juce::Path fillPath;
+
+    // The values the last tick found, and whether a paint since drew newer ones.
+    std::pair<float, float> tickedValues;
+    bool paintedAheadOfTick = false;
+    bool refreshPaused = false;
+    bool tickedByOwner = false;
+
+    void updateTimer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompCurveDisplay)
 };

@@ -67,6 +67,9 @@ EQCurveComponent::EQCurveComponent (KestrelwaveAudioProcessor& processorToUse)
 
     displayedDbRange = targetDbRange = dragStartDbRange = dbRangeForGain (largestEnabledGain());
 
+    // The curves are thin lines over a mostly empty plot.
+    response.pixels.setSkipsTransparentAreas (true);
+
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
     startTimer (timerIntervalMs);
 }
@@ -505,7 +508,7 @@ void EQCurveComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::Mo
 }
 
 //==============================================================================
-void EQCurveComponent::timerCallback()
+void EQCurveComponent::advanceAnimation() noexcept
 {
     targetDbRange = dbRangeForGain (largestEnabledGain());
 
@@ -518,7 +521,134 @@ void EQCurveComponent::timerCallback()
 
     if (hintTicks > 0)
         --hintTicks;
+}
 
+float EQCurveComponent::hintAlpha() const noexcept
+{
+    // Fades out over the last ticks; float division, or the fade would jump from 1 to 0.
+    return hintTicks > 0 ? juce::jmin (static_cast<float> (hintTicks) / static_cast<float> (hintFadeTicks), 1.0f) : 0.0f;
+}
+
+EQCurveComponent::SceneInputs EQCurveComponent::readSceneInputs() const noexcept
+{
+    SceneInputs scene;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto i = static_cast<size_t> (band);
+        const auto& h = handles[i];
+        auto& b = scene.bands[i];
+        const std::atomic<float>* values[] { h.enabled, h.solo, h.msMode, h.gain, h.q, h.mode, h.filterSlope, h.compEnabled };
+
+        for (size_t k = 0; k < b.parameters.size(); ++k)
+            b.parameters[k] = values[k] != nullptr ? values[k]->load() : -1.0f;
+
+        b.frequencyHz = static_cast<float> (processor.getBandFrequency (band));
+        b.dynEqReductionDb = processor.dynEqGainReductionDb[i].load();
+        b.soloLowHz = processor.soloLowHz[i].load();
+        b.soloHighHz = processor.soloHighHz[i].load();
+    }
+
+    scene.bounds = getLocalBounds();
+    scene.viewMinHz = viewMinHz;
+    scene.viewMaxHz = viewMaxHz;
+    scene.dbRange = displayedDbRange;
+    scene.sampleRate = getSampleRateOrDefault();
+    scene.draggedBand = draggedBand;
+    scene.pointsLocked = pointsLocked;
+    scene.antiKeyMode = antiKeyMode;
+    scene.skin = skin;
+    return scene;
+}
+
+void EQCurveComponent::forgetCachedLayers() noexcept
+{
+    backdrop.invalidate();
+    response.built = false;
+    response.pixels.invalidate();
+    analyserFillLayer.invalidate();
+    gradientPlot = {};
+    pointsSmoothingSteps = ~juce::uint64 {};
+    hintLayoutWidth = -1;
+}
+
+void EQCurveComponent::timerCallback()
+{
+    advanceAnimation();
+    takeAnalyserFrame();
+    smoothAnalyser();
+
+    // Repaint only what would be drawn differently from what the last tick asked for.
+    const auto scene = readSceneInputs();
+    const auto& points = updateAnalyserPoints (getPlotBounds(), scene.sampleRate);
+    const auto alpha = hintAlpha();
+
+    if (! (scene == tickedScene) || paintedAheadOfTick)
+    {
+        repaint();
+    }
+    else
+    {
+        if (points != tickedAnalyserPoints)
+            repaintAnalyserChange (tickedAnalyserPoints, points, getPlotBounds());
+
+        if (alpha != tickedHintAlpha)
+            repaint (getHintBannerBounds().expanded (1));
+    }
+
+    tickedScene = scene;
+    tickedAnalyserPoints = points;
+    tickedHintAlpha = alpha;
+    paintedAheadOfTick = false;
+}
+
+void EQCurveComponent::setRefreshPaused (bool shouldPause)
+{
+    if (shouldPause == refreshPaused)
+        return;
+
+    refreshPaused = shouldPause;
+
+    if (refreshPaused)
+    {
+        updateOwnTimer();
+        pausedAtMs = juce::Time::getMillisecondCounter();
+        return;
+    }
+
+    // Nobody saw the missed ticks; what they would have led to is shown at once.
+    const auto missed = static_cast<int> (juce::jmin (static_cast<juce::uint32> (maxCatchUpTicks),
+                                                      (juce::Time::getMillisecondCounter() - pausedAtMs) / static_cast<juce::uint32> (timerIntervalMs)));
+    takeAnalyserFrame();
+
+    for (int tick = 0; tick < missed; ++tick)
+    {
+        advanceAnimation();
+        smoothAnalyser();
+    }
+
+    timerCallback();
+    repaint();
+    updateOwnTimer();
+}
+
+void EQCurveComponent::setTickedByOwner (bool shouldBeTickedByOwner)
+{
+    tickedByOwner = shouldBeTickedByOwner;
+    updateOwnTimer();
+}
+
+void EQCurveComponent::updateOwnTimer()
+{
+    if (refreshPaused || tickedByOwner)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (timerIntervalMs);
+}
+
+void EQCurveComponent::setDrawsLayersDirectly (bool shouldDrawDirectly)
+{
+    drawLayersDirectly = shouldDrawDirectly;
     repaint();
 }
 

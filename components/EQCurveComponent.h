@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/DevicePixelLayer.h"
 #include "components/EqResponseColumns.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
@@ -37,8 +38,27 @@ public:
     void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
     void paint (juce::Graphics&) override;
 
-    // Every 33 ms: dB range animation, hint countdown, repaint.
+    // Every 33 ms: dB range animation, hint countdown and analyser smoothing, then a repaint of
+    // what would now be drawn differently: the whole view when anything but the analyser and the
+    // hint changed, the analyser's own area when only it moved, nothing when nothing changed.
     void timerCallback() override;
+
+    // While the view cannot be seen its refresh stops. Resuming catches up on the ticks missed
+    // (dB range animation, hint countdown, analyser smoothing) and repaints the whole view.
+    void setRefreshPaused (bool shouldPause);
+    bool isRefreshPaused() const noexcept { return refreshPaused; }
+
+    // The owner calls timerCallback from a clock of its own (the window's vertical blank) in place
+    // of the view's timer, which then stays stopped.
+    void setTickedByOwner (bool shouldBeTickedByOwner);
+
+    // Draws the response curves and the analyser fill straight onto the context instead of
+    // through their images on the device's pixel grid (to compare the two).
+    void setDrawsLayersDirectly (bool shouldDrawDirectly);
+
+    // Drops every image and path kept between paints, so that the next paint draws the whole view
+    // afresh from what it reads (what a forced full repaint shows).
+    void forgetCachedLayers() noexcept;
 
     //==============================================================================
     // Set by the editor. The view keeps its own dark face in every skin; a light skin only lifts
@@ -76,8 +96,9 @@ public:
 
     //==============================================================================
     // Painting helpers. buildAnalyserPath takes the latest analyser frame (never waiting for the
-    // audio thread) and advances the smoothing; buildResponseCurves draws the product of the
-    // enabled bands (selector -1) or of the bands routed Stereo (0), Mid (1) or Side (2).
+    // audio thread), advances the smoothing as a timer tick does and builds the line that paint
+    // then draws; buildResponseCurves draws the product of the enabled bands (selector -1) or of
+    // the bands routed Stereo (0), Mid (1) or Side (2).
     juce::Path buildAnalyserPath (juce::Rectangle<float> plot, double sampleRate);
     juce::Path buildResponseCurves (juce::Rectangle<float> plot, double sampleRate, int selector);
     void drawShiftButton (juce::Graphics& g, juce::Rectangle<int> area, bool pointsLeft) const;
@@ -99,6 +120,9 @@ public:
     static constexpr int timerIntervalMs = 33;
     static constexpr int hintDurationTicks = 150;
     static constexpr int hintFadeTicks = 30;
+    // Ticks caught up at most after a pause: by then the animation, the hint and the smoothing
+    // have all settled.
+    static constexpr int maxCatchUpTicks = 300;
 
 private:
     // The parameters of one band this view reads (the processor's cached pointers) and writes;
@@ -123,20 +147,6 @@ private:
         bool operator== (const BandCurveInput&) const = default;
     };
 
-    // An image drawn at device-pixel resolution and placed at a device-pixel origin, so that it
-    // lands on the screen's pixel grid unscaled.
-    struct PixelLayer
-    {
-        juce::Image image;
-        juce::Point<int> deviceOrigin;
-        float scale = 0.0f;
-
-        // Resizes and clears the image to cover a logical area at a scale, then runs `draw` on it
-        // in component coordinates.
-        void render (juce::Rectangle<float> area, float newScale, const std::function<void (juce::Graphics&)>& draw);
-        void drawOnto (juce::Graphics& g) const;
-    };
-
     // The summed fill and the three routing curves with their strokes, rendered into a layer
     // only when something they depend on changed.
     struct ResponseLayer
@@ -146,12 +156,36 @@ private:
         float dbRange = 0.0f;
         float viewMin = 0.0f, viewMax = 0.0f;
         double sampleRate = 0.0;
-        float scale = 0.0f;
         bool antiKey = false;
         bool built = false;
-        PixelLayer pixels;
+        DevicePixelLayer pixels;
 
         juce::Path summedFill, curve, stroke;
+    };
+
+    // Everything paint reads apart from the analyser and the hint banner, as raw values (-1 for
+    // a missing parameter). A tick that finds it changed repaints the whole view.
+    struct SceneInputs
+    {
+        struct Band
+        {
+            std::array<float, 8> parameters {}; // Enabled, Solo, MSMode, Gain, Q, Mode, FilterSlope, CompEnabled
+            float frequencyHz = 0.0f;
+            float dynEqReductionDb = 0.0f;
+            float soloLowHz = 0.0f, soloHighHz = 0.0f;
+
+            bool operator== (const Band&) const = default;
+        };
+
+        std::array<Band, numBands> bands {};
+        juce::Rectangle<int> bounds;
+        float viewMinHz = 0.0f, viewMaxHz = 0.0f, dbRange = 0.0f;
+        double sampleRate = 0.0;
+        int draggedBand = -1;
+        bool pointsLocked = true, antiKeyMode = false;
+        const SkinDefinition* skin = nullptr; // a light skin lifts the labels
+
+        bool operator== (const SceneInputs&) const = default;
     };
 
     // Parameter reads with the stated fallbacks.
@@ -193,14 +227,37 @@ private:
     bool updateResponseColumns (juce::Rectangle<float> plot, double sampleRate);
     void computeResponsePoints (juce::Rectangle<float> plot, int selector);
     void buildResponsePath (juce::Path& path, float tolerance) const;
-    void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale);
+    void updateResponseLayer (juce::Rectangle<float> plot, double sampleRate);
     void renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy);
-    void buildAnalyserPoints (juce::Rectangle<float> plot, double sampleRate);
+    SceneInputs readSceneInputs() const noexcept;
+    float hintAlpha() const noexcept;
+
+    // One tick's worth of the dB range animation and the hint countdown, without painting.
+    void advanceAnimation() noexcept;
+    // The analyser hand-over (never waiting) and one smoothing step with the frame taken.
+    void takeAnalyserFrame() noexcept;
+    void smoothAnalyser() noexcept;
+    // The analyser line's points for the smoothing as it stands, worked out again only when the
+    // smoothing, the plot or the view changed since they were last worked out.
+    const std::vector<juce::Point<float>>& updateAnalyserPoints (juce::Rectangle<float> plot, double sampleRate);
+    // Repaints, column band by column band, the rows between the highest and the lowest of the
+    // two lines (with the widest stroke): below both the fill is the same, above both nothing.
+    // Where the last paint could not cut the line into bands on device pixel edges, the whole
+    // height down to the plot's bottom instead: a repaint must match a full one.
+    void repaintAnalyserChange (const std::vector<juce::Point<float>>& before, const std::vector<juce::Point<float>>& after,
+                                juce::Rectangle<float> plot);
+    // The first column at or left of `x` from which columns `bandWidth` apart all fall on device
+    // pixel edges; nothing when there is none close by.
+    static std::optional<int> bandStartOnDevicePixels (const DeviceMapping& mapping, float x, int bandWidth) noexcept;
+    // The fill and the three strokes of the analyser line through `points` (left to right).
+    void paintAnalyserPiece (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Point<float>* points, size_t count,
+                             float scale, const std::optional<DeviceMapping>& mapping);
     void appendAnalyserCurve (juce::Path& path) const;
     void updateGradients (juce::Rectangle<float> plot);
     void paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;
-    void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale);
+    void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale,
+                        const std::optional<DeviceMapping>& mapping);
     void paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const;
     std::array<int, numBands> placeNodeNames (juce::Rectangle<float> plot, const juce::Font& nameFont, const juce::Font& slopeFont) const;
     void paintControls (juce::Graphics& g, juce::Rectangle<float> plot);
@@ -241,14 +298,44 @@ private:
 
     std::array<float, KestrelwaveAudioProcessor::analyserBinCount> analyserFrame {};
     std::vector<juce::Point<float>> analyserPoints;
-    juce::Path analyserLine, analyserFill, strokeScratch;
-    PixelLayer analyserFillLayer; // both fill gradients, composed once per size
+    // What analyserPoints were worked out for: a count of smoothing steps, the plot, the view and
+    // the sample rate.
+    juce::uint64 smoothingSteps = 0, pointsSmoothingSteps = ~juce::uint64 {};
+    bool smoothedOnFloor = true;
+    juce::Rectangle<float> pointsPlot;
+    float pointsViewMin = 0.0f, pointsViewMax = 0.0f;
+    double pointsSampleRate = 0.0;
+    juce::Path analyserLine, analyserFill, strokeScratch, analyserCurve;
+    std::vector<juce::Point<float>> analyserOutline, analyserRuns;
+    DevicePixelLayer analyserFillLayer; // both fill gradients, composed once per size
+
+    // Background, grid, labels and solo regions: everything under the analyser, drawn again only
+    // when the scene changed in anything but what moves the nodes alone.
+    static SceneInputs backdropKey (SceneInputs scene) noexcept;
+    DevicePixelLayer backdrop;
+    SceneInputs backdropScene;
     juce::ColourGradient analyserLineGradient, analyserFillGradient, analyserShadeGradient, summedGradient;
     juce::Rectangle<float> gradientPlot;
 
     juce::TextLayout hintLayout;
     int hintLayoutWidth = -1;
     float hintLayoutAlpha = -1.0f;
+
+    // What the last tick found, so the next one repaints only what changed since.
+    SceneInputs tickedScene;
+    std::vector<juce::Point<float>> tickedAnalyserPoints;
+    float tickedHintAlpha = 0.0f;
+    // Set by a paint that found the scene moved on since the last tick (a parameter changed in
+    // between): its area then shows a newer scene than the tick knew of.
+    bool paintedAheadOfTick = false;
+
+    bool refreshPaused = false;
+    bool tickedByOwner = false;
+    juce::uint32 pausedAtMs = 0;
+    bool drawLayersDirectly = false;
+    bool analyserPaintedInBands = false;
+
+    void updateOwnTimer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveComponent)
 };

@@ -135,6 +135,48 @@ juce::ColourGradient makeAnalyserGradient (float left, float right, float alpha)
     return gradient;
 }
 
+// A polyline whose points march left to right, as straight runs: a run from an anchor ends at
+// the last point up to which a straight line passes every point in between within `tolerance`
+// (vertically). Appends the runs' end points.
+void appendStraightRuns (std::vector<juce::Point<float>>& runs, const std::vector<juce::Point<float>>& points, float tolerance)
+{
+    const auto count = points.size();
+
+    if (count == 0)
+        return;
+
+    runs.push_back (points[0]);
+    size_t anchor = 0;
+
+    while (anchor + 1 < count)
+    {
+        const auto a = points[anchor];
+        auto lowSlope = -std::numeric_limits<float>::infinity();
+        auto highSlope = std::numeric_limits<float>::infinity();
+        auto end = anchor + 1;
+
+        for (auto k = anchor + 1; k < count; ++k)
+        {
+            const auto dx = points[k].x - a.x;
+
+            if (! (dx > 0.0f))
+                break;
+
+            const auto slope = (points[k].y - a.y) / dx;
+
+            if (slope < lowSlope || slope > highSlope)
+                break;
+
+            end = k;
+            lowSlope = juce::jmax (lowSlope, (points[k].y - tolerance - a.y) / dx);
+            highSlope = juce::jmin (highSlope, (points[k].y + tolerance - a.y) / dx);
+        }
+
+        runs.push_back (points[end]);
+        anchor = end;
+    }
+}
+
 // The curves' strokes: rounded ends, curved joints unless stated otherwise.
 void strokeInto (juce::Path& destination, const juce::Path& source, float thickness, float accuracy,
                  juce::PathStrokeType::JointStyle joints = juce::PathStrokeType::curved)
@@ -149,57 +191,68 @@ void EQCurveComponent::paint (juce::Graphics& g)
     const auto sampleRate = getSampleRateOrDefault();
     const auto plot = getPlotBounds();
     const auto scale = g.getInternalContext().getPhysicalPixelScaleFactor();
+    const auto mapping = drawLayersDirectly ? std::optional<DeviceMapping>() : deviceMappingOf (g);
+
+    // A parameter that moved since the last tick is drawn here already, but only inside this
+    // paint's area: the next tick repaints the rest.
+    const auto scene = readSceneInputs();
+
+    if (! (scene == tickedScene))
+        paintedAheadOfTick = true;
 
     updateGradients (plot);
-    paintGrid (g, plot);
-    paintSoloRegions (g, plot);
-    paintAnalyser (g, plot, sampleRate, scale);
+
+    if (mapping.has_value())
+    {
+        if (const auto key = backdropKey (scene); ! (key == backdropScene))
+        {
+            backdropScene = key;
+            backdrop.invalidate();
+        }
+
+        backdrop.paint (g, *mapping, getLocalBounds().toFloat(), [this, plot] (juce::Graphics& layer)
+        {
+            paintGrid (layer, plot);
+            paintSoloRegions (layer, plot);
+        });
+    }
+    else
+    {
+        paintGrid (g, plot);
+        paintSoloRegions (g, plot);
+    }
+
+    paintAnalyser (g, plot, sampleRate, scale, mapping);
 
     // The response only changes with the bands, the view or the dB range; between changes the
     // finished layer is reused.
-    updateResponseLayer (plot, sampleRate, scale);
-    response.pixels.drawOnto (g);
+    updateResponseLayer (plot, sampleRate);
+
+    if (mapping.has_value())
+    {
+        // The widest stroke reaches 4 px beyond the plot; the layer covers that and no more.
+        const auto strokeAccuracy = juce::jmax (mapping->scaleX, mapping->scaleY);
+        response.pixels.paint (g, *mapping, plot.expanded (5.0f).getIntersection (getLocalBounds().toFloat()),
+                               [this, plot, strokeAccuracy] (juce::Graphics& layer) { renderResponseLayer (layer, plot, strokeAccuracy); });
+    }
+    else
+    {
+        renderResponseLayer (g, plot, scale);
+    }
 
     paintBandNodes (g, plot);
     paintControls (g, plot);
 }
 
-//==============================================================================
-void EQCurveComponent::PixelLayer::render (juce::Rectangle<float> area, float newScale,
-                                           const std::function<void (juce::Graphics&)>& draw)
+EQCurveComponent::SceneInputs EQCurveComponent::backdropKey (SceneInputs scene) noexcept
 {
-    scale = newScale;
-    const auto deviceArea = area.transformedBy (juce::AffineTransform::scale (scale)).getSmallestIntegerContainer();
-    deviceOrigin = deviceArea.getPosition();
+    // The dynamic EQ's reduction and the grabbed node move nodes only.
+    for (auto& band : scene.bands)
+        band.dynEqReductionDb = 0.0f;
 
-    if (deviceArea.isEmpty())
-    {
-        image = {};
-        return;
-    }
-
-    if (image.getWidth() != deviceArea.getWidth() || image.getHeight() != deviceArea.getHeight())
-        image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true);
-    else
-        image.clear (image.getBounds());
-
-    juce::Graphics layer (image);
-    layer.addTransform (juce::AffineTransform::scale (scale).translated (static_cast<float> (-deviceOrigin.x),
-                                                                          static_cast<float> (-deviceOrigin.y)));
-    draw (layer);
-}
-
-void EQCurveComponent::PixelLayer::drawOnto (juce::Graphics& g) const
-{
-    if (! image.isValid())
-        return;
-
-    if (scale == 1.0f)
-        g.drawImageAt (image, deviceOrigin.x, deviceOrigin.y);
-    else
-        g.drawImageTransformed (image, juce::AffineTransform::translation (static_cast<float> (deviceOrigin.x),
-                                                                           static_cast<float> (deviceOrigin.y))
-                                           .scaled (1.0f / scale));
+    scene.draggedBand = -1;
+    scene.pointsLocked = true;
+    return scene;
 }
 
 void EQCurveComponent::updateGradients (juce::Rectangle<float> plot)
@@ -214,7 +267,7 @@ void EQCurveComponent::updateGradients (juce::Rectangle<float> plot)
                                                   juce::Colour (0x00000000u), 0.0f, plot.getBottom(), false);
     summedGradient = juce::ColourGradient (juce::Colour (0x22FFFFFFu), 0.0f, plot.getY(),
                                            juce::Colour (0x08FFFFFFu), 0.0f, plot.getBottom(), false);
-    analyserFillLayer.scale = 0.0f; // recomposed with the new gradients
+    analyserFillLayer.invalidate(); // recomposed with the new gradients
 }
 
 void EQCurveComponent::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const
@@ -317,7 +370,7 @@ void EQCurveComponent::paintSoloRegions (juce::Graphics& g, juce::Rectangle<floa
 }
 
 //==============================================================================
-void EQCurveComponent::buildAnalyserPoints (juce::Rectangle<float> plot, double sampleRate)
+void EQCurveComponent::takeAnalyserFrame() noexcept
 {
     // Take the latest frame only if the audio thread is not writing it right now; never wait.
     auto expected = 0;
@@ -331,9 +384,42 @@ void EQCurveComponent::buildAnalyserPoints (juce::Rectangle<float> plot, double 
     {
         analyserFrame.fill (0.0f);
     }
+}
+
+void EQCurveComponent::smoothAnalyser() noexcept
+{
+    // Magnitudes this small (after dividing by the bin count, below -80 dB) all put the line on
+    // the analyser's floor.
+    constexpr float floorMagnitude = 0.1f;
+    auto changed = false;
+    auto loudest = 0.0f;
 
     for (size_t i = 0; i < smoothedMagnitudes.size(); ++i)
-        smoothedMagnitudes[i] = 0.1f * analyserFrame[i] + 0.9f * smoothedMagnitudes[i];
+    {
+        const auto next = 0.1f * analyserFrame[i] + 0.9f * smoothedMagnitudes[i];
+        changed = changed || next != smoothedMagnitudes[i];
+        loudest = juce::jmax (loudest, next);
+        smoothedMagnitudes[i] = next;
+    }
+
+    // The line moves only when the magnitudes changed and were not on the floor before and after.
+    if (changed && ! (loudest <= floorMagnitude && smoothedOnFloor))
+        ++smoothingSteps;
+
+    smoothedOnFloor = loudest <= floorMagnitude;
+}
+
+const std::vector<juce::Point<float>>& EQCurveComponent::updateAnalyserPoints (juce::Rectangle<float> plot, double sampleRate)
+{
+    if (pointsSmoothingSteps == smoothingSteps && pointsPlot == plot && pointsViewMin == viewMinHz && pointsViewMax == viewMaxHz
+        && pointsSampleRate == sampleRate)
+        return analyserPoints;
+
+    pointsSmoothingSteps = smoothingSteps;
+    pointsPlot = plot;
+    pointsViewMin = viewMinHz;
+    pointsViewMax = viewMaxHz;
+    pointsSampleRate = sampleRate;
 
     const auto count = juce::jmax (2, static_cast<int> (plot.getWidth()));
     analyserPoints.resize (static_cast<size_t> (count));
@@ -358,6 +444,82 @@ void EQCurveComponent::buildAnalyserPoints (juce::Rectangle<float> plot, double 
         const auto level = juce::jlimit (0.0f, 1.0f, (db - analyserFloorDb) / -analyserFloorDb);
         analyserPoints[static_cast<size_t> (k)] = { plot.getX() + t * plot.getWidth(), plot.getY() + (1.0f - level) * plot.getHeight() };
     }
+
+    return analyserPoints;
+}
+
+void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<float>>& before,
+                                              const std::vector<juce::Point<float>>& after, juce::Rectangle<float> plot)
+{
+    // The widest stroke reaches 4 px around the line; the curve between points stays within the
+    // points' own heights.
+    constexpr float strokeReach = 5.0f;
+    constexpr float bandWidth = 128.0f;
+
+    if (before.size() != after.size() || before.empty())
+    {
+        repaint (plot.expanded (strokeReach).getSmallestIntegerContainer());
+        return;
+    }
+
+    const auto count = after.size();
+
+    if (! analyserPaintedInBands)
+    {
+        auto top = plot.getBottom();
+
+        for (size_t k = 0; k < count; ++k)
+            top = juce::jmin (top, before[k].y, after[k].y);
+
+        repaint (juce::Rectangle<float>::leftTopRightBottom (plot.getX() - strokeReach, top - strokeReach,
+                                                             plot.getRight() + strokeReach, plot.getBottom() + strokeReach)
+                     .getSmallestIntegerContainer());
+        return;
+    }
+
+    size_t first = 0;
+
+    for (auto left = plot.getX() - strokeReach; left < plot.getRight() + strokeReach; left += bandWidth)
+    {
+        const auto right = left + bandWidth;
+        auto top = std::numeric_limits<float>::max();
+        auto bottom = std::numeric_limits<float>::lowest();
+
+        // Points reaching the band, one more on either side for the curve through them.
+        while (first + 1 < count && after[first + 1].x < left - strokeReach)
+            ++first;
+
+        for (auto k = first; k < count; ++k)
+        {
+            top = juce::jmin (top, before[k].y, after[k].y);
+            bottom = juce::jmax (bottom, before[k].y, after[k].y);
+
+            if (after[k].x > right + strokeReach)
+                break;
+        }
+
+        if (top <= bottom)
+            repaint (juce::Rectangle<float>::leftTopRightBottom (left, top - strokeReach, right, bottom + strokeReach)
+                         .getSmallestIntegerContainer());
+    }
+}
+
+std::optional<int> EQCurveComponent::bandStartOnDevicePixels (const DeviceMapping& mapping, float x, int bandWidth) noexcept
+{
+    const auto onDeviceEdge = [&mapping] (int column)
+    {
+        const auto device = static_cast<double> (column) * mapping.scaleX + mapping.offset.x;
+        return std::abs (device - std::round (device)) < 1.0e-3;
+    };
+
+    // Edges one band apart both on device pixel edges put every band edge there.
+    const auto start = static_cast<int> (std::floor (x));
+
+    for (int left = start; left > start - 16; --left)
+        if (onDeviceEdge (left) && onDeviceEdge (left + bandWidth))
+            return left;
+
+    return {};
 }
 
 juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, double sampleRate)
@@ -367,7 +529,9 @@ juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, dou
     if (sampleRate <= 0.0)
         return path;
 
-    buildAnalyserPoints (plot, sampleRate);
+    takeAnalyserFrame();
+    smoothAnalyser();
+    updateAnalyserPoints (plot, sampleRate);
     path.preallocateSpace (static_cast<int> (5 * analyserPoints.size() + 6));
     appendAnalyserCurve (path);
     return path;
@@ -385,44 +549,122 @@ void EQCurveComponent::appendAnalyserCurve (juce::Path& path) const
     path.lineTo (analyserPoints[count - 1]);
 }
 
-void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale)
+void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale,
+                                       const std::optional<DeviceMapping>& mapping)
 {
     if (sampleRate <= 0.0)
         return;
 
-    buildAnalyserPoints (plot, sampleRate);
+    updateAnalyserPoints (plot, sampleRate);
 
-    // The line and its fill share the points; both paths keep their storage between paints.
+    // The line and its fill share one outline: the curve through the points, flattened once as
+    // the renderer would, then held to straight runs wherever they stay within a twentieth of a
+    // device pixel of it. The fill, the clip and the three strokes then each work on far fewer
+    // segments than a thousand curves apiece.
     const auto count = analyserPoints.size();
+    analyserCurve.clear();
+    analyserCurve.preallocateSpace (static_cast<int> (5 * count + 6));
+    appendAnalyserCurve (analyserCurve);
+
+    analyserOutline.clear();
+
+    for (juce::PathFlatteningIterator it (analyserCurve, {}, juce::Path::defaultToleranceForMeasurement / scale); it.next();)
+    {
+        if (analyserOutline.empty())
+            analyserOutline.push_back ({ it.x1, it.y1 });
+
+        analyserOutline.push_back ({ it.x2, it.y2 });
+    }
+
+    analyserRuns.clear();
+    appendStraightRuns (analyserRuns, analyserOutline, 0.05f / scale);
+
+    if (analyserRuns.empty())
+        return;
+
+    // Where the view's columns can be cut into bands whose edges all fall on device pixel edges
+    // (any whole scale; 125 % and 150 % too, on every fourth or second column) the line is drawn
+    // in pieces one band of columns wide, each from the segments that reach it and clipped to it:
+    // a repaint of a few rows of the plot (the analyser's, thirty times a second) then builds the
+    // fill and the strokes for those rows only. Elsewhere neighbouring bands would share device
+    // columns and draw them twice.
+    constexpr int bandWidth = 128;
+    constexpr float reach = 6.0f; // the widest stroke with its end caps and joints, and a pixel more
+    const auto firstLeft = mapping.has_value() ? bandStartOnDevicePixels (*mapping, plot.getX() - reach, bandWidth)
+                                               : std::optional<int>();
+    analyserPaintedInBands = firstLeft.has_value();
+
+    if (! firstLeft.has_value())
+    {
+        paintAnalyserPiece (g, plot, analyserRuns.data(), analyserRuns.size(), scale, mapping);
+        return;
+    }
+
+    const auto runCount = analyserRuns.size();
+    const auto top = static_cast<int> (std::floor (plot.getY() - reach));
+    const auto bottom = static_cast<int> (std::ceil (plot.getBottom() + reach));
+    size_t from = 0;
+
+    for (auto left = *firstLeft; static_cast<float> (left) < plot.getRight() + reach; left += bandWidth)
+    {
+        const juce::Rectangle<int> band (left, top, bandWidth, bottom - top);
+
+        if (! g.clipRegionIntersects (band))
+            continue;
+
+        // From the last point short of the band's reach to the first one past it.
+        const auto bandLeft = static_cast<float> (band.getX()), bandRight = static_cast<float> (band.getRight());
+
+        while (from + 1 < runCount && analyserRuns[from + 1].x < bandLeft - reach)
+            ++from;
+
+        auto to = from;
+
+        while (to + 1 < runCount && analyserRuns[to].x <= bandRight + reach)
+            ++to;
+
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (band);
+        paintAnalyserPiece (g, plot, analyserRuns.data() + from, to - from + 1, scale, mapping);
+    }
+}
+
+void EQCurveComponent::paintAnalyserPiece (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Point<float>* points,
+                                           size_t count, float scale, const std::optional<DeviceMapping>& mapping)
+{
     analyserLine.clear();
-    analyserFill.clear();
-    analyserLine.preallocateSpace (static_cast<int> (5 * count + 6));
-    analyserFill.preallocateSpace (static_cast<int> (5 * count + 16));
+    analyserLine.preallocateSpace (static_cast<int> (3 * count + 12));
+    analyserLine.startNewSubPath (points[0]);
 
-    appendAnalyserCurve (analyserLine);
-    appendAnalyserCurve (analyserFill);
+    for (size_t k = 1; k < count; ++k)
+        analyserLine.lineTo (points[k]);
 
-    analyserFill.lineTo (plot.getRight(), plot.getBottom());
-    analyserFill.lineTo (plot.getX(), plot.getBottom());
+    analyserFill = analyserLine;
+    analyserFill.lineTo (points[count - 1].x, plot.getBottom());
+    analyserFill.lineTo (points[0].x, plot.getBottom());
     analyserFill.closeSubPath();
 
     // The fill takes the horizontal colour gradient and then the vertical shade. Both are
     // composed into one layer, drawn through the fill's outline: one pass instead of two.
-    if (analyserFillLayer.scale != scale)
-    {
-        analyserFillLayer.render (plot, scale, [this, plot] (juce::Graphics& layer)
-        {
-            layer.setGradientFill (analyserFillGradient);
-            layer.fillRect (plot);
-            layer.setGradientFill (analyserShadeGradient);
-            layer.fillRect (plot);
-        });
-    }
-
     {
         const juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (analyserFill);
-        analyserFillLayer.drawOnto (g);
+
+        // The gradients reach a little past the plot, so that only the fill's own outline shapes
+        // its edge pixels.
+        const auto area = plot.expanded (2.0f);
+        const auto fillGradients = [this, area] (juce::Graphics& layer)
+        {
+            layer.setGradientFill (analyserFillGradient);
+            layer.fillRect (area);
+            layer.setGradientFill (analyserShadeGradient);
+            layer.fillRect (area);
+        };
+
+        if (mapping.has_value())
+            analyserFillLayer.paint (g, *mapping, area, fillGradients);
+        else
+            fillGradients (g);
     }
 
     // The analyser line turns at almost every column, and a curved joint is a fan of points at
@@ -566,12 +808,12 @@ juce::Path EQCurveComponent::buildResponseCurves (juce::Rectangle<float> plot, d
     return path;
 }
 
-void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate, float scale)
+void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double sampleRate)
 {
     const auto columnsChanged = updateResponseColumns (plot, sampleRate);
     auto changed = columnsChanged || ! response.built || response.plot != plot || response.dbRange != displayedDbRange
                 || response.viewMin != viewMinHz || response.viewMax != viewMaxHz || response.sampleRate != sampleRate
-                || response.scale != scale || response.antiKey != antiKeyMode;
+                || response.antiKey != antiKeyMode;
 
     for (int band = 0; band < numBands && ! changed; ++band)
         changed = response.inputs[static_cast<size_t> (band)] != curveInputs[static_cast<size_t> (band)];
@@ -585,13 +827,9 @@ void EQCurveComponent::updateResponseLayer (juce::Rectangle<float> plot, double 
     response.viewMin = viewMinHz;
     response.viewMax = viewMaxHz;
     response.sampleRate = sampleRate;
-    response.scale = scale;
     response.antiKey = antiKeyMode;
     response.built = true;
-
-    // The widest stroke reaches 4 px beyond the plot; the layer covers that and no more.
-    response.pixels.render (plot.expanded (5.0f).getIntersection (getLocalBounds().toFloat()), scale,
-                            [this, plot, scale] (juce::Graphics& layer) { renderResponseLayer (layer, plot, scale); });
+    response.pixels.invalidate();
 }
 
 void EQCurveComponent::renderResponseLayer (juce::Graphics& g, juce::Rectangle<float> plot, float strokeAccuracy)
@@ -830,8 +1068,7 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
 
     if (hintTicks > 0)
     {
-        // Fades out over the last ticks; float division, or the fade would jump from 1 to 0.
-        const auto alpha = juce::jmin (static_cast<float> (hintTicks) / static_cast<float> (hintFadeTicks), 1.0f);
+        const auto alpha = hintAlpha();
         const auto banner = getHintBannerBounds();
 
         g.setColour (colours::hintFace.withAlpha (0.94f * alpha));

@@ -40,7 +40,7 @@ float dbToMeterPosition (float levelDb) noexcept
 LevelMeterComponent::LevelMeterComponent (KestrelwaveAudioProcessor& processorToRead)
     : processor (&processorToRead)
 {
-    startTimer (33);
+    startTimer (timerIntervalMs);
 }
 
 LevelMeterComponent::~LevelMeterComponent()
@@ -53,7 +53,7 @@ float LevelMeterComponent::meterDb (float gain) noexcept
     return juce::jmax (gainToDb (gain), floorDb);
 }
 
-void LevelMeterComponent::timerCallback()
+void LevelMeterComponent::advanceBallistics() noexcept
 {
     for (size_t c = 0; c < 2; ++c)
     {
@@ -79,8 +79,96 @@ void LevelMeterComponent::timerCallback()
 
     for (size_t c = 0; c < 2; ++c)
         loudnessDb[c] += (processor->outputRmsDb[c].load() - loudnessDb[c]) * loudnessSmoothingPerTick;
+}
 
+void LevelMeterComponent::timerCallback()
+{
+    advanceBallistics();
+
+    const int w = getWidth();
+    const int h = getHeight();
+    const auto columns = columnsFor (w, uiScale);
+    const std::array<juce::Rectangle<int>, 2> rows { juce::Rectangle<int> { 0, 0, w, h / 2 }, juce::Rectangle<int> { 0, h / 2, w, h - h / 2 } };
+
+    for (size_t c = 0; c < 2; ++c)
+    {
+        const auto now = rowDrawingFor (c, columns);
+        const auto& before = tickedRows[c];
+        const auto row = rows[c];
+
+        if (now.barWidth != before.barWidth || now.holdMarkShown != before.holdMarkShown || now.clipped != before.clipped
+            || (now.holdMarkShown && now.holdDb != before.holdDb))
+            repaint (columns.trackX - 1, row.getY(), columns.trackWidth + 2, row.getHeight());
+
+        if ((now.holdDb != before.holdDb || now.clipped != before.clipped)
+            && (peakText (now.holdDb) != peakText (before.holdDb) || peakColour (now.holdDb, now.clipped) != peakColour (before.holdDb, before.clipped)))
+            repaint (row.getX() + columns.peakX, row.getY(), columns.peakWidth, row.getHeight());
+
+        if (now.loudness != before.loudness)
+            repaint (row.getX() + columns.loudnessX, row.getY(), columns.loudnessWidth, row.getHeight());
+
+        tickedRows[c] = now;
+    }
+}
+
+LevelMeterComponent::RowDrawing LevelMeterComponent::rowDrawingFor (size_t channel, const Columns& columns) const
+{
+    RowDrawing drawing;
+    const float hold = peakHold[channel];
+    drawing.barWidth = barWidthFor (smoothedDb[channel], static_cast<float> (columns.trackWidth));
+    drawing.holdDb = meterDb (hold);
+    drawing.holdMarkShown = hold > 0.01f;
+    drawing.clipped = hold >= 1.0f;
+    drawing.loudness = loudnessText (loudnessDb[channel]);
+    return drawing;
+}
+
+float LevelMeterComponent::barWidthFor (float smoothedLevelDb, float trackWidth) noexcept
+{
+    const float level = smoothedLevelDb <= floorDb ? 0.0f : std::pow (10.0f, smoothedLevelDb / 20.0f);
+    const float barDb = level > 0.0f ? juce::jmax (gainToDb (level), barFloorDb) : barFloorDb;
+    const float bw = juce::jmax (dbToMeterPosition (barDb) * trackWidth, 0.0f);
+    return bw > 0.5f ? bw : 0.0f;
+}
+
+void LevelMeterComponent::setRefreshPaused (bool shouldPause)
+{
+    if (shouldPause == refreshPaused)
+        return;
+
+    refreshPaused = shouldPause;
+
+    if (refreshPaused)
+    {
+        updateOwnTimer();
+        pausedAtMs = juce::Time::getMillisecondCounter();
+        return;
+    }
+
+    // The levels of the missed ticks are gone; the ballistics run on with the present ones.
+    const auto missed = juce::jmin (static_cast<juce::uint32> (maxCatchUpTicks),
+                                    (juce::Time::getMillisecondCounter() - pausedAtMs) / static_cast<juce::uint32> (timerIntervalMs));
+
+    for (juce::uint32 tick = 0; tick < missed; ++tick)
+        advanceBallistics();
+
+    timerCallback();
     repaint();
+    updateOwnTimer();
+}
+
+void LevelMeterComponent::setTickedByOwner (bool shouldBeTickedByOwner)
+{
+    tickedByOwner = shouldBeTickedByOwner;
+    updateOwnTimer();
+}
+
+void LevelMeterComponent::updateOwnTimer()
+{
+    if (refreshPaused || tickedByOwner)
+        stopTimer();
+    else if (! isTimerRunning())
+        startTimer (timerIntervalMs);
 }
 
 LevelMeterComponent::Columns LevelMeterComponent::columnsFor (int width, float scale) noexcept
@@ -182,11 +270,9 @@ void LevelMeterComponent::paintRow (juce::Graphics& g, juce::Rectangle<int> row,
         const juce::Graphics::ScopedSaveState clipState (g);
         g.reduceClipRegion (trackShape);
 
-        const float level = smoothedDb[channel] <= floorDb ? 0.0f : std::pow (10.0f, smoothedDb[channel] / 20.0f);
-        const float barDb = level > 0.0f ? juce::jmax (gainToDb (level), barFloorDb) : barFloorDb;
-        const float bw = juce::jmax (dbToMeterPosition (barDb) * tw, 0.0f);
+        const float bw = barWidthFor (smoothedDb[channel], tw);
 
-        if (bw > 0.5f)
+        if (bw > 0.0f)
         {
             // The colours sit on the scale, not on the bar: the gradient always spans the whole track.
             if (barGradient.point1.x != trackX || barGradient.point2.x != trackX + tw || barGradient.getNumColours() == 0)

@@ -25,8 +25,19 @@ public:
 
     void paint (juce::Graphics&) override;
 
-    // One ballistics step for both channels, then a repaint.
+    // One ballistics step for both channels, then a repaint of the parts of a row that would now
+    // be drawn differently (bar and hold mark, peak read-out, loudness read-out); nothing while
+    // the levels stand still.
     void timerCallback() override;
+
+    // While the meter cannot be seen its refresh stops. Resuming runs the ballistics for the ticks
+    // missed, with the levels read then, and repaints the meter.
+    void setRefreshPaused (bool shouldPause);
+    bool isRefreshPaused() const noexcept { return refreshPaused; }
+
+    // The owner calls timerCallback from a clock of its own (the window's vertical blank) in place
+    // of the meter's timer, which then stays stopped.
+    void setTickedByOwner (bool shouldBeTickedByOwner);
 
     // Written by the editor (then repaint): the skin row, not owned, and the interface scale.
     const SkinDefinition* skin = &skinTable[0];
@@ -51,16 +62,40 @@ public:
     // Level in dB with a -70 dB floor, as the meter shows it.
     static float meterDb (float gain) noexcept;
 
+    // The bar's width on a track `trackWidth` pixels wide for a smoothed level in dB; 0 when no
+    // bar is drawn.
+    static float barWidthFor (float smoothedLevelDb, float trackWidth) noexcept;
+
     float getSmoothedDb (int channel) const noexcept { return smoothedDb[channelIndex (channel)]; }
     float getPeakHold (int channel) const noexcept { return peakHold[channelIndex (channel)]; }
     int getHoldTicks (int channel) const noexcept { return holdTicks[channelIndex (channel)]; }
     float getLoudnessDb (int channel) const noexcept { return loudnessDb[channelIndex (channel)]; }
 
     static constexpr int holdTicksAfterPeak = 60;
+    static constexpr int timerIntervalMs = 33;
+    // Ticks caught up at most after a pause: a full-scale hold has fallen to the floor by then.
+    static constexpr int maxCatchUpTicks = 600;
 
 private:
     static size_t channelIndex (int channel) noexcept { return channel == 0 ? 0u : 1u; }
     void paintRow (juce::Graphics&, juce::Rectangle<int> row, const juce::String& label, size_t channel, const Columns&);
+
+    // One ballistics step for both channels, without painting.
+    void advanceBallistics() noexcept;
+
+    // What one row draws that moves with the levels.
+    struct RowDrawing
+    {
+        float barWidth = 0.0f;
+        float holdDb = 0.0f;
+        bool holdMarkShown = false;
+        bool clipped = false;
+        juce::String loudness;
+
+        bool operator== (const RowDrawing&) const = default;
+    };
+
+    RowDrawing rowDrawingFor (size_t channel, const Columns&) const;
 
     KestrelwaveAudioProcessor* processor;
     std::array<float, 2> smoothedDb { -70.0f, -70.0f };
@@ -71,6 +106,14 @@ private:
     // Reused by every paint.
     juce::ColourGradient barGradient;
     juce::Path trackShape;
+
+    // What the last tick found, per row.
+    std::array<RowDrawing, 2> tickedRows;
+    bool refreshPaused = false;
+    bool tickedByOwner = false;
+    juce::uint32 pausedAtMs = 0;
+
+    void updateOwnTimer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterComponent)
 };

@@ -159,8 +159,11 @@ void KestrelwaveAudioProcessorEditor::refreshAntiKeyUi()
         antiKeyInfoBar.setVisible (false);
     }
 
-    antiKeyInfoBar.rootNote = root;
-    antiKeyInfoBar.repaint();
+    if (antiKeyInfoBar.rootNote != root)
+    {
+        antiKeyInfoBar.rootNote = root;
+        antiKeyInfoBar.repaint();
+    }
 
     const bool minor = rawValue (processorRef.apvts, ids::antiKeyMinorMode) > 0.5f;
     majMinChip.setVisible (enabled);

@@ -147,6 +147,16 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
     setWantsKeyboardFocus (true);
     startTimer (100);
 
+    // The views tick from the window's vertical blank, and not at all until the window shows.
+    eqCurve.setTickedByOwner (true);
+    levelMeter.setTickedByOwner (true);
+
+    for (auto& strip : bandStrips)
+        strip->setTickedByOwner (true);
+
+    stopTimer();
+    setRefreshPaused (! showingWatch.isShowing());
+
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
     {
         if (safeThis != nullptr)
@@ -164,8 +174,76 @@ KestrelwaveAudioProcessorEditor::~KestrelwaveAudioProcessorEditor()
             dismissTour();
 
     stopTimer();
+    setRefreshPaused (true);
 
     // No child may keep painting with the look-and-feel member, which goes before the bases do.
     setLookAndFeel (nullptr);
+}
+void KestrelwaveAudioProcessorEditor::setRefreshPaused (bool shouldPause)
+{
+    if (shouldPause == refreshPaused)
+        return;
+
+    refreshPaused = shouldPause;
+
+    // Resuming catches every view up and repaints it.
+    eqCurve.setRefreshPaused (shouldPause);
+    levelMeter.setRefreshPaused (shouldPause);
+
+    for (auto& strip : bandStrips)
+        if (strip != nullptr)
+            strip->setRefreshPaused (shouldPause);
+
+    if (refreshPaused)
+        return;
+
+    // A catch-up of the labels and buttons; the window position keeps its own count of ticks.
+    const auto ticksBefore = timerTicks;
+    timerCallback();
+    timerTicks = ticksBefore;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+    curveCadence.restartAt (now);
+    stripCadence.restartAt (now);
+    editorCadence.restartAt (now);
+}
+
+bool KestrelwaveAudioProcessorEditor::Cadence::isDue (double nowMs) noexcept
+{
+    constexpr double earlyToleranceMs = 4.0;
+
+    if (nowMs + earlyToleranceMs < dueMs)
+        return false;
+
+    dueMs = nowMs - dueMs > periodMs ? nowMs + periodMs : dueMs + periodMs;
+    return true;
+}
+
+void KestrelwaveAudioProcessorEditor::onVerticalBlank()
+{
+    // The blank goes on while the window is minimised or unmapped: that is when to look.
+    showingWatch.poll();
+
+    if (refreshPaused)
+        return;
+
+    const auto now = juce::Time::getMillisecondCounterHiRes();
+
+    if (curveCadence.isDue (now))
+    {
+        eqCurve.timerCallback();
+        levelMeter.timerCallback();
+
+        for (auto& strip : bandStrips)
+            if (auto& compCurve = strip->getChainList().getCompCurve(); compCurve.isVisible())
+                compCurve.timerCallback();
+    }
+
+    if (stripCadence.isDue (now))
+        for (auto& strip : bandStrips)
+            strip->timerCallback();
+
+    if (editorCadence.isDue (now))
+        timerCallback();
 }
 } // namespace kestrelwave

@@ -8,6 +8,7 @@
 #include "editor/HeaderWidgets.h"
 #include "editor/KestrelwaveLookAndFeel.h"
 #include "editor/RootNoteButton.h"
+#include "editor/ShowingWatch.h"
 #include "editor/input/ShortcutRelay.h"
 #include "editor/presets/PresetManager.h"
 #include "editor/settings/WindowPosition.h"
@@ -62,11 +63,26 @@ public:
     // juce::Timer: the 100 ms refresh.
     void timerCallback() override;
 
+    // Stops every view's refresh while the window cannot be seen (hidden, minimised, unmapped or
+    // not on the desktop at all) and catches up when it shows again. The solo edges of a soloed
+    // band, which the audio follows, keep being written.
+    void setRefreshPaused (bool shouldPause);
+    bool isRefreshPaused() const noexcept { return refreshPaused; }
+
+    // The views' refresh clock. JUCE calls every window back at each vertical blank of its
+    // display anyway; ticking the views from there, each at its own period (curve, meter and
+    // compressor curves 33 ms, strips 50 ms, editor 100 ms), costs no wake-ups of their own, and
+    // what a tick asks to repaint is painted in the same blank.
+    void onVerticalBlank();
+
     //==============================================================================
     // Layout, painting and skin.
 
     // Draws the header band: logo ring and monogram, title, version bubble and the "ROOT" caption.
     void paintHeader (juce::Graphics&);
+    // What paintHeader can touch: the header band and, while shown, the version bubble.
+    juce::Rectangle<int> headerPaintArea() const;
+    juce::Rectangle<float> versionBubbleBounds() const;
 
     // Pushes skin row skinIndex to the look-and-feel and to every child that keeps its own colours.
     void applySkin();
@@ -216,6 +232,26 @@ private:
     std::unique_ptr<SettingsPanel> settingsPanel;
     std::unique_ptr<QuickGuide> quickGuide;
     std::unique_ptr<juce::AlertWindow> resetPointsAlert;
+
+    // A period on the vertical-blank clock.
+    struct Cadence
+    {
+        double periodMs;
+        double dueMs = 0.0;
+
+        // True (and the next tick scheduled) when a tick is due at `nowMs`. A blank a little early
+        // still counts, so that 33 ms at 60 Hz lands on every other blank; a clock that fell more
+        // than a period behind starts afresh instead of ticking in a burst.
+        bool isDue (double nowMs) noexcept;
+        void restartAt (double nowMs) noexcept { dueMs = nowMs + periodMs; }
+    };
+
+    Cadence curveCadence { 33.0 }, stripCadence { 50.0 }, editorCadence { 100.0 };
+
+    // Last, so they go first: they drive, pause and resume the views above.
+    bool refreshPaused = false;
+    ShowingWatch showingWatch { *this, [this] (bool showing) { setRefreshPaused (! showing); } };
+    juce::VBlankAttachment verticalBlank { this, [this] { onVerticalBlank(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessorEditor)
 };

@@ -283,8 +283,15 @@ TEST (AntiKeyControls, LayoutIsRedoneOncePerStateChange)
 
 TEST (AntiKeyControls, HostAutomationWhileTheEditorIsOpenMovesTheBands)
 {
+    if (juce::Desktop::getInstance().getDisplays().displays.isEmpty())
+        GTEST_SKIP() << "no display";
+
+    // Open in a window: an editor that cannot be seen does not refresh.
+    installLenientXErrorHandler();
     OpenEditor open;
     auto& editor = open.editor();
+    editor.addToDesktop (juce::ComponentPeer::windowIsTemporary);
+    editor.setVisible (true);
     const auto original = normalisedBandFrequencies (open);
 
     // As a host's audio thread writes automation.

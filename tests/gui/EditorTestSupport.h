@@ -85,6 +85,10 @@ struct EditorTestAccess
     }
 
     static void clickNote (Editor& e, int note) { e.onRootNoteButtonClicked (note); }
+    // Looks at once whether the window can be seen, as the watch's poll would.
+    static void checkShowing (Editor& e) { e.showingWatch.check(); }
+    // Detaches the views' refresh from the window's vertical blank, so a test ticks them alone.
+    static void stopRefreshClock (Editor& e) { e.verticalBlank = juce::VBlankAttachment(); }
     static void answerResetQuestion (Editor& e, int result) { e.resetEqPointsForKey (result); }
     static void toggleAntiKey (Editor& e, bool on) { e.onAntiKeyToggled (on); }
     static void toggleMinor (Editor& e, bool minor) { e.onMajMinToggled (minor); }

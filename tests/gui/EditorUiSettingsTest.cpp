@@ -175,7 +175,7 @@ TEST (EditorWindowPosition, RestoredInTheStandaloneWindowAndSavedWhenMoved)
         // standalone wrapper and hosts do.
         OpenEditor open;
         auto& e = open.editor();
-        e.stopTimer(); // the test counts the ticks itself
+        EditorTestAccess::stopRefreshClock (e); // the test counts the ticks itself
         std::unique_ptr<juce::Component> window;
         if (c.standalone)
             window = std::make_unique<StandaloneLikeWindow> (e, opensAt);

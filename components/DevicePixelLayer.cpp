@@ -1,0 +1,160 @@
+#include "components/DevicePixelLayer.h"
+
+#include <cmath>
+
+namespace kestrelwave
+{
+namespace
+{
+// The software renderer keeps its transform in its saved-state stack, which it shares only with
+// classes derived from it. Naming the member through a derived class gives a pointer to it that
+// reads any renderer's stack; nothing is changed through it.
+struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
+{
+    static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
+    {
+        constexpr auto stackMember = &SoftwareRendererTransform::stack;
+        return (renderer.*stackMember)->transform.getTransform();
+    }
+};
+
+// Image placements land this far past a whole device pixel, so that float rounding of the
+// transforms never leaves them a hair short of it, where the renderer would resample.
+constexpr float placementBias = 1.0f / 256.0f;
+} // namespace
+
+juce::Point<float> DeviceMapping::phase() const noexcept
+{
+    return { offset.x - std::floor (offset.x), offset.y - std::floor (offset.y) };
+}
+
+std::optional<DeviceMapping> deviceMappingOf (juce::Graphics& g)
+{
+    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+
+    if (renderer == nullptr)
+        return {};
+
+    const auto t = SoftwareRendererTransform::of (*renderer);
+
+    if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! (t.mat00 > 0.0f) || ! (t.mat11 > 0.0f))
+        return {};
+
+    DeviceMapping mapping;
+    mapping.scaleX = t.mat00;
+    mapping.scaleY = t.mat11;
+    mapping.offset = { t.mat02, t.mat12 };
+    return mapping;
+}
+
+void DevicePixelLayer::paint (juce::Graphics& g, const DeviceMapping& mapping, juce::Rectangle<float> area,
+                              const std::function<void (juce::Graphics&)>& draw)
+{
+    const auto phase = mapping.phase();
+
+    if (! valid || renderedScaleX != mapping.scaleX || renderedScaleY != mapping.scaleY || renderedPhase != phase
+        || coveredArea != area)
+    {
+        valid = true;
+        renderedScaleX = mapping.scaleX;
+        renderedScaleY = mapping.scaleY;
+        renderedPhase = phase;
+        coveredArea = area;
+
+        // The device pixels the area touches, counted from the whole pixel under the origin.
+        deviceArea = juce::Rectangle<float> (area.getX() * mapping.scaleX + phase.x, area.getY() * mapping.scaleY + phase.y,
+                                             area.getWidth() * mapping.scaleX, area.getHeight() * mapping.scaleY)
+                         .getSmallestIntegerContainer();
+
+        if (deviceArea.isEmpty())
+        {
+            image = {};
+            return;
+        }
+
+        if (image.getWidth() != deviceArea.getWidth() || image.getHeight() != deviceArea.getHeight())
+            image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true);
+        else
+            image.clear (image.getBounds());
+
+        {
+            juce::Graphics layer (image);
+            layer.addTransform (juce::AffineTransform::scale (mapping.scaleX, mapping.scaleY)
+                                    .translated (phase.x - static_cast<float> (deviceArea.getX()),
+                                                 phase.y - static_cast<float> (deviceArea.getY())));
+            draw (layer);
+        }
+
+        if (skipTransparentAreas)
+            findOpaqueParts();
+    }
+
+    if (! image.isValid())
+        return;
+
+    // Image pixel q lies on device pixel q + deviceArea's position past the whole pixel under the
+    // origin: an integer translation, which the renderer copies.
+    const juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (1.0f);
+
+    const auto place = [&] (const juce::Image& source, juce::Point<int> at)
+    {
+        g.drawImageTransformed (source, juce::AffineTransform::translation (static_cast<float> (deviceArea.getX() + at.x) - phase.x + placementBias,
+                                                                            static_cast<float> (deviceArea.getY() + at.y) - phase.y + placementBias)
+                                            .scaled (1.0f / mapping.scaleX, 1.0f / mapping.scaleY));
+    };
+
+    if (! skipTransparentAreas)
+    {
+        place (image, {});
+        return;
+    }
+
+    for (const auto& part : parts)
+        place (part.pixels, part.position);
+}
+
+void DevicePixelLayer::findOpaqueParts()
+{
+    // Columns this wide keep the number of placements small and the trimmed area close.
+    constexpr int columnWidth = 96;
+    parts.clear();
+
+    const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+
+    for (int left = 0; left < image.getWidth(); left += columnWidth)
+    {
+        const auto right = juce::jmin (left + columnWidth, image.getWidth());
+        const auto rowHasPixels = [&] (int y)
+        {
+            const auto* line = reinterpret_cast<const juce::PixelARGB*> (pixels.getLinePointer (y));
+
+            for (int x = left; x < right; ++x)
+                if (line[x].getAlpha() != 0)
+                    return true;
+
+            return false;
+        };
+
+        int top = 0, bottom = image.getHeight();
+
+        while (top < bottom && ! rowHasPixels (top))
+            ++top;
+
+        while (bottom > top && ! rowHasPixels (bottom - 1))
+            --bottom;
+
+        if (top < bottom)
+        {
+            const juce::Rectangle<int> area (left, top, right - left, bottom - top);
+            parts.push_back ({ image.getClippedImage (area), area.getPosition() });
+        }
+    }
+}
+
+void DevicePixelLayer::release()
+{
+    image = {};
+    valid = false;
+}
+} // namespace kestrelwave
