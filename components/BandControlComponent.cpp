@@ -1,7 +1,9 @@
 #include "components/BandControlComponent.h"
 
+#include "components/SoloRange.h"
 #include "editor/Fonts.h"
 #include "editor/ReadoutText.h"
+#include "editor/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>
@@ -13,8 +15,6 @@ namespace
 {
 constexpr float minimumFrequencyHz = 20.0f;
 constexpr float maximumFrequencyHz = 20000.0f;
-constexpr float minimumSoloWidth = 0.5f;
-constexpr float maximumSoloWidth = 4.0f;
 constexpr int maximumSlopeIndex = 6;
 
 // Mode button order on screen, and the "Mode" value each one selects.
@@ -31,6 +31,50 @@ int modeButtonForIndex (int index) noexcept
         case 2: return 1;
         default: return 2;
     }
+}
+
+// The Anti-Key caption ("Definition - Min 2nd") is there to name the interval, so the interval
+// always shows whole: the font shrinks to fit, down to the size of the detail line under it, and
+// where that is still too wide the band name is shortened before the " - ".
+struct FittedCaption
+{
+    juce::Font font;
+    juce::String text;
+};
+
+FittedCaption fitAntiKeyCaption (const juce::String& caption, float width, float scale)
+{
+    const float fullHeight = 14.0f * scale;
+    const float floorHeight = 10.0f * scale;
+    const auto fits = [width] (const juce::Font& font, const juce::String& text) { return font.getStringWidthFloat (text) <= width; };
+    auto font = makeFont (fullHeight, true);
+
+    if (fits (font, caption))
+        return { font, caption };
+
+    for (float height = fullHeight - 0.25f; height >= floorHeight; height -= 0.25f)
+        if (fits (font = makeFont (height, true), caption))
+            return { font, caption };
+
+    font = makeFont (floorHeight, true);
+    const int split = caption.lastIndexOf (" - ");
+
+    if (split <= 0)
+        return { font, caption };
+
+    const auto name = caption.substring (0, split);
+    const auto interval = caption.substring (split);
+    const auto ellipsis = juce::String::charToString (static_cast<juce::juce_wchar> (0x2026));
+
+    for (int keep = name.length() - 1; keep > 0; --keep)
+    {
+        const auto shortened = name.substring (0, keep).trimEnd() + ellipsis + interval;
+
+        if (fits (font, shortened))
+            return { font, shortened };
+    }
+
+    return { font, interval.substring (3) };
 }
 } // namespace
 
@@ -123,6 +167,13 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     addAndMakeVisible (dimOverlay);
 
     createAttachments();
+
+    // Soloing shows the slider and hands the edges to the audio band-pass at once, so the first
+    // soloed blocks already hear the range that is drawn.
+    soloButton.onStateChange = [this] {
+        if (soloButton.getToggleState() != soloRangeSlider.isVisible())
+            timerCallback();
+    };
 
     syncModeButtons();
     startTimer (timerIntervalMs);
@@ -361,6 +412,10 @@ void BandControlComponent::timerCallback()
             placeSoloHandlesFromWidth();
             soloRangeSlider.repaint();
         }
+        else
+        {
+            followSoloEdgesMovedElsewhere();
+        }
 
         writeSoloEdges (soloRangeSlider.lowPosition, soloRangeSlider.highPosition);
     }
@@ -369,11 +424,7 @@ void BandControlComponent::timerCallback()
         // A drag cut short by un-soloing must not leave the host inside a gesture.
         endSoloWidthGesture();
 
-        if (juce::isPositiveAndBelow (bandIndex, numBands))
-        {
-            processor.soloLowHz[static_cast<size_t> (bandIndex)].store (0.0f);
-            processor.soloHighHz[static_cast<size_t> (bandIndex)].store (0.0f);
-        }
+        storeSoloEdges (0.0f, 0.0f);
     }
 
     chainList.refreshLimiterMeter();
@@ -427,31 +478,49 @@ float BandControlComponent::getSoloWidth() const
 void BandControlComponent::placeSoloHandlesFromWidth()
 {
     const float width = getSoloWidth();
-    soloRangeSlider.lowPosition = 0.5f - width / 8.0f;
-    soloRangeSlider.highPosition = 0.5f + width / 8.0f;
+    soloRangeSlider.lowPosition = solorange::lowPositionForWidth (width);
+    soloRangeSlider.highPosition = solorange::highPositionForWidth (width);
 }
 
 void BandControlComponent::writeSoloEdges (float low, float high)
 {
-    const double below = juce::jlimit (0.25, 4.0, (0.5 - static_cast<double> (low)) * 8.0);
-    const double above = juce::jlimit (0.25, 4.0, (static_cast<double> (high) - 0.5) * 8.0);
-    const double frequency = processor.getBandFrequency (bandIndex);
+    const auto edges = solorange::edgesFor (processor.getBandFrequency (bandIndex), low, high);
+    storeSoloEdges (static_cast<float> (edges.lowHz), static_cast<float> (edges.highHz));
+}
 
-    if (juce::isPositiveAndBelow (bandIndex, numBands))
-    {
-        processor.soloLowHz[static_cast<size_t> (bandIndex)].store (static_cast<float> (frequency / std::pow (2.0, below)));
-        processor.soloHighHz[static_cast<size_t> (bandIndex)].store (static_cast<float> (frequency * std::pow (2.0, above)));
-    }
+void BandControlComponent::storeSoloEdges (float lowHz, float highHz)
+{
+    if (! juce::isPositiveAndBelow (bandIndex, numBands))
+        return;
+
+    processor.soloLowHz[static_cast<size_t> (bandIndex)].store (lowHz);
+    processor.soloHighHz[static_cast<size_t> (bandIndex)].store (highHz);
+    storedSoloEdges = { lowHz, highHz };
+}
+
+void BandControlComponent::followSoloEdgesMovedElsewhere()
+{
+    if (! juce::isPositiveAndBelow (bandIndex, numBands))
+        return;
+
+    // The EQ curve moves an edge in the processor while the user drags it there: the handles
+    // take the range over, so the next write keeps it.
+    const auto lowHz = processor.soloLowHz[static_cast<size_t> (bandIndex)].load();
+    const auto highHz = processor.soloHighHz[static_cast<size_t> (bandIndex)].load();
+
+    if (juce::Point<float> (lowHz, highHz) == storedSoloEdges || ! (lowHz > 0.0f) || ! (highHz > lowHz))
+        return;
+
+    const auto frequency = processor.getBandFrequency (bandIndex);
+    soloRangeSlider.lowPosition = solorange::lowPositionFor (std::log2 (frequency / static_cast<double> (lowHz)));
+    soloRangeSlider.highPosition = solorange::highPositionFor (std::log2 (static_cast<double> (highHz) / frequency));
+    soloRangeSlider.repaint();
 }
 
 void BandControlComponent::onSoloRangeChanged (float low, float high)
 {
     writeSoloEdges (low, high);
-
-    const float below = juce::jlimit (0.25f, 4.0f, (0.5f - low) * 8.0f);
-    const float above = juce::jlimit (0.25f, 4.0f, (high - 0.5f) * 8.0f);
-    writeParameter ("SoloWidth", juce::jlimit (minimumSoloWidth, maximumSoloWidth, (below + above) / 2.0f));
-
+    writeParameter ("SoloWidth", solorange::soloWidthFor (low, high));
     repaint();
 }
 
@@ -634,24 +703,33 @@ void BandControlComponent::paintBandTint (juce::Graphics& g, juce::Colour band, 
 void BandControlComponent::paintHeader (juce::Graphics& g, juce::Colour band)
 {
     const auto textWidth = static_cast<float> (getWidth() - 90);
+    // What the header text lies on: the strip's face, under the band tint at its strongest.
+    auto face = skin->colour (SkinColour::panelBackground);
+
+    if (showBandTint)
+        face = face.overlaidWith (withAlphaByte (band, 26));
 
     if (antiKeyCaption.isNotEmpty())
     {
-        g.setFont (makeFont (14.0f * uiScale, true));
-        g.setColour (withAlphaByte (juce::Colour (antiKeyLilac), bandEnabled ? 0xFF : 0x73));
-        g.drawText (antiKeyCaption, juce::Rectangle<float> (9.0f, 1.0f, textWidth, 16.0f), juce::Justification::centredLeft, true);
+        // The header is 28 pixels high at every scale: its two lines fill it at 100 % and would
+        // run into each other if they grew beyond that.
+        const float lineScale = juce::jmin (uiScale, 1.0f);
+        const auto caption = fitAntiKeyCaption (antiKeyCaption, textWidth, lineScale);
+        g.setFont (caption.font);
+        g.setColour (skinTextColour (skin, withAlphaByte (juce::Colour (antiKeyLilac), bandEnabled ? 0xFF : 0x73), face));
+        g.drawText (caption.text, juce::Rectangle<float> (9.0f, 1.0f, textWidth, 16.0f), juce::Justification::centredLeft, true);
 
         if (antiKeyDetail.isNotEmpty())
         {
-            g.setFont (makeFont (10.0f * uiScale));
-            g.setColour (juce::Colour (0xFFB39DDB).withAlpha (bandEnabled ? 0.85f : 0.4f));
+            g.setFont (makeFont (10.0f * lineScale));
+            g.setColour (skinTextColour (skin, juce::Colour (0xFFB39DDB).withAlpha (bandEnabled ? 0.85f : 0.4f), face));
             g.drawText (antiKeyDetail, juce::Rectangle<float> (9.0f, 14.0f, textWidth, 12.0f), juce::Justification::centredLeft, true);
         }
     }
     else
     {
         g.setFont (makeFont (15.0f * uiScale, true));
-        g.setColour (bandEnabled ? band : withAlphaByte (band, 115));
+        g.setColour (skinTextColour (skin, bandEnabled ? band : withAlphaByte (band, 115), face));
         g.drawText (bandNames[static_cast<size_t> (juce::jlimit (0, numBands - 1, bandIndex))],
                     juce::Rectangle<float> (9.0f, 2.0f, textWidth, 26.0f), juce::Justification::centredLeft, true);
     }

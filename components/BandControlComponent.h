@@ -140,6 +140,8 @@ private:
     void octaveUp();
     void onSoloRangeChanged (float low, float high);
     void writeSoloEdges (float low, float high);
+    void storeSoloEdges (float lowHz, float highHz);
+    void followSoloEdgesMovedElsewhere();
     void placeSoloHandlesFromWidth();
     void beginSoloWidthGesture();
     void endSoloWidthGesture();
@@ -163,6 +165,7 @@ private:
     bool soloWidthGestureOpen = false;
     bool refreshPaused = false;
     bool tickedByOwner = false;
+    juce::Point<float> storedSoloEdges; // the edges this strip last handed to the processor, Hz
 
     void updateOwnTimer();
 

@@ -1,6 +1,7 @@
 #include "components/ChainList.h"
 
 #include "editor/Fonts.h"
+#include "editor/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>
@@ -40,7 +41,11 @@ void CaptionSwitch::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHighl
     if (shouldDrawButtonAsHighlighted)
         textColour = textColour.withMultipliedAlpha (1.25f).brighter (0.15f);
 
-    g.setColour (textColour);
+    // It sits on its module's panel in the list: the skin's control face tinted with the module colour.
+    const auto* list = findParentComponentOfClass<ChainList>();
+    const auto* skin = list != nullptr ? list->skin : nullptr;
+    const auto face = skin != nullptr ? skin->colour (SkinColour::controlBackground).overlaidWith (withAlphaByte (colour, 20)) : colour;
+    g.setColour (skinTextColour (skin, textColour, face));
     g.setFont (makeFont (8.5f, true));
     g.drawText (getButtonText(), bounds, juce::Justification::centredRight, true);
 }
@@ -448,7 +453,7 @@ void ChainList::paintLimiterMeter (juce::Graphics& g, int top, int width, juce::
     // The caption lies under the True Peak switch, which carries the same words.
     if (! truePeakToggle.isVisible())
     {
-        g.setColour (m.withAlpha (0.6f));
+        g.setColour (skinTextColour (skin, m.withAlpha (0.6f), skin->colour (SkinColour::controlBackground).overlaidWith (withAlphaByte (m, 20))));
         g.setFont (makeFont (8.5f, true));
         g.drawText ("True Peak", juce::Rectangle<int> (6, my, 54, 14), juce::Justification::centredRight, true);
     }
@@ -473,7 +478,7 @@ void ChainList::paintLimiterMeter (juce::Graphics& g, int top, int width, juce::
     }
 
     g.setFont (makeFont (9.0f, true));
-    g.setColour (meter.barWidth > 0 ? m.brighter (0.3f) : m.withAlpha (0.28f));
+    g.setColour (skinTextColour (skin, meter.barWidth > 0 ? m.brighter (0.3f) : m.withAlpha (0.28f), juce::Colour (0xFF040608)));
     g.drawText (meter.text, juce::Rectangle<int> (62, my, width - 72, 14), juce::Justification::centredRight, true);
 }
 
@@ -505,13 +510,10 @@ void ChainList::paint (juce::Graphics& g)
         const auto rh = static_cast<float> (header.getHeight());
         const float cy = y + rh / 2.0f;
 
-        if (row.expanded)
-            g.setColour (s.colour (SkinColour::controlBackground));
-        else if (p % 2 == 0)
-            g.setColour (s.colour (SkinColour::background));
-        else
-            g.setColour (s.colour (SkinColour::panelBackground).darker (0.08f));
-
+        const auto face = row.expanded ? s.colour (SkinColour::controlBackground)
+                          : p % 2 == 0 ? s.colour (SkinColour::background)
+                                       : s.colour (SkinColour::panelBackground).darker (0.08f);
+        g.setColour (face);
         g.fillRect (header);
 
         g.setColour (m.withAlpha (row.expanded ? 0.3f : 0.15f));
@@ -527,13 +529,14 @@ void ChainList::paint (juce::Graphics& g)
         g.setColour (m);
         g.fillEllipse (x + 18.0f, cy - 3.5f, 7.0f, 7.0f);
 
+        g.setColour (skinTextColour (skin, m, face));
         g.setFont (makeFont (11.0f * uiScale, true));
         g.drawText (chainModuleNames[static_cast<size_t> (type)],
                     juce::Rectangle<float> (x + 28.0f, y + 4.0f, fw - 60.0f, 18.0f),
                     juce::Justification::centredLeft, true);
 
         g.setFont (makeFont (9.0f * uiScale));
-        g.setColour (withAlphaByte (s.colour (SkinColour::text), 115));
+        g.setColour (skinTextColour (skin, withAlphaByte (s.colour (SkinColour::text), 115), face));
         g.drawText (juce::String (p + 1), juce::Rectangle<float> (fw - 50.0f, y + 6.0f, 18.0f, 14.0f),
                     juce::Justification::centred, true);
 

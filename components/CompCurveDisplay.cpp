@@ -1,7 +1,9 @@
 #include "components/CompCurveDisplay.h"
 
+#include "components/ChainList.h"
 #include "editor/Fonts.h"
 #include "editor/Skins.h"
+#include "editor/TextContrast.h"
 #include "engine/ParameterLayout.h"
 
 #include <cmath>
@@ -197,7 +199,8 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     if (std::pair (threshold, ratio) != tickedValues)
         paintedAheadOfTick = true;
 
-    g.setColour (juce::Colour (0xFF06080F));
+    const juce::Colour face (0xFF06080F);
+    g.setColour (face);
     g.fillRoundedRectangle (plot, 4.0f);
 
     g.setColour (withAlphaByte (colour, 20));
@@ -249,11 +252,17 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     g.setColour (colour.brighter (0.4f));
     g.fillEllipse (juce::Rectangle<float> (9.0f, 9.0f).withCentre (thresholdPoint));
 
+    // The read-outs lie on the plot, where the fill under the curve, its glow and the threshold's
+    // glow may all tint it.
+    const auto* list = findParentComponentOfClass<ChainList>();
+    const auto* skin = list != nullptr ? list->skin : nullptr;
+    const auto tinted = face.overlaidWith (withAlphaByte (colour, 56)).overlaidWith (withAlphaByte (colour, 46))
+                            .overlaidWith (withAlphaByte (colour, 56));
     g.setFont (makeFont (8.0f));
-    g.setColour (withAlphaByte (colour, 204));
+    g.setColour (skinTextColour (skin, withAlphaByte (colour, 204), tinted));
     g.drawText (juce::String (threshold, 1) + " dB", getThresholdLabelBounds(), juce::Justification::centredLeft, true);
 
-    g.setColour (withAlphaByte (colour, 128));
+    g.setColour (skinTextColour (skin, withAlphaByte (colour, 128), tinted));
     g.drawText (juce::String (ratio, 1) + ":1", juce::Rectangle<int> (static_cast<int> (w + 1.0f - 40.0f), 3, 38, 10),
                 juce::Justification::centredRight, true);
 

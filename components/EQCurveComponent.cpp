@@ -1,5 +1,6 @@
 #include "components/EQCurveComponent.h"
 
+#include "components/SoloRange.h"
 #include "editor/Skins.h"
 
 #include <cmath>
@@ -27,7 +28,6 @@ constexpr float maxFrequencyHz = 20000.0f;
 constexpr float minViewSpanHz = 100.0f;
 constexpr float maxGainDb = 24.0f;
 constexpr float minQ = 0.1f, maxQ = 10.0f;
-constexpr float minSoloWidth = 0.5f, maxSoloWidth = 4.0f;
 constexpr int maxSlopeIndex = 6;
 
 // Relative rounding of a frequency stored in a parameter and read back.
@@ -224,6 +224,29 @@ juce::Point<float> EQCurveComponent::bandNodePosition (int band) const noexcept
     return { plot.getX() + frequencyToX (f, plot.getWidth()), plot.getY() + gainToY (bandGain (band), plot.getHeight()) };
 }
 
+std::optional<EQCurveComponent::SoloRegion> EQCurveComponent::soloRegion (int band, juce::Rectangle<float> plot) const noexcept
+{
+    const auto i = static_cast<size_t> (band);
+
+    if (! readSwitch (handles[i].solo))
+        return {};
+
+    const auto low = processor.soloLowHz[i].load();
+    const auto high = processor.soloHighHz[i].load();
+
+    if (! (low > 0.0f) || ! (low < high))
+        return {};
+
+    SoloRegion region { juce::jlimit (viewMinHz, viewMaxHz, low), juce::jlimit (viewMinHz, viewMaxHz, high), 0.0f, 0.0f };
+    region.left = plot.getX() + frequencyToX (region.lowHz, plot.getWidth());
+    region.right = plot.getX() + frequencyToX (region.highHz, plot.getWidth());
+
+    if (region.left + 1.0f >= region.right)
+        return {};
+
+    return region;
+}
+
 int EQCurveComponent::bandNodeAt (const juce::MouseEvent& e, float radius) const
 {
     const juce::Point<float> pointer { static_cast<float> (e.x), static_cast<float> (e.y) };
@@ -306,25 +329,24 @@ void EQCurveComponent::mouseDown (const juce::MouseEvent& e)
     const auto plot = getPlotBounds();
     const auto pointerX = static_cast<float> (e.x);
 
-    // Solo edges come before nodes and work while the nodes are locked. The whole plot height
-    // grabs an edge; an edge outside the view sits on the plot border.
+    // Solo edges come before nodes and work while the nodes are locked. An edge is grabbed where
+    // its line is drawn, over the whole plot height; an edge outside the view sits on the plot
+    // border. Of two edges within reach the nearer wins, the lower one on a tie.
     for (int band = 0; band < numBands; ++band)
     {
-        const auto& h = handles[static_cast<size_t> (band)];
+        const auto region = soloRegion (band, plot);
 
-        if (! readSwitch (h.solo))
+        if (! region.has_value())
             continue;
 
-        const auto centre = processor.getBandFrequency (band);
-        const auto halfWidth = std::pow (2.0, processor.getBandWidthOctaves (band) / 2.0);
-        const auto lowerX = plot.getX() + frequencyToX (static_cast<float> (centre / halfWidth), plot.getWidth());
-        const auto upperX = plot.getX() + frequencyToX (static_cast<float> (centre * halfWidth), plot.getWidth());
+        const auto toLower = std::abs (pointerX - region->left);
+        const auto toUpper = std::abs (pointerX - region->right);
 
-        if (std::abs (pointerX - lowerX) <= soloEdgeGrabDistance || std::abs (pointerX - upperX) <= soloEdgeGrabDistance)
+        if (juce::jmin (toLower, toUpper) <= soloEdgeGrabDistance)
         {
             soloEdgeBand = band;
-            soloEdgeIsUpper = std::abs (pointerX - lowerX) > soloEdgeGrabDistance;
-            beginDragGesture (h.soloWidthParameter);
+            soloEdgeIsUpper = toUpper < toLower;
+            beginDragGesture (handles[static_cast<size_t> (band)].soloWidthParameter);
             return;
         }
     }
@@ -358,13 +380,7 @@ void EQCurveComponent::mouseDrag (const juce::MouseEvent& e)
         if (plotW < minMappablePixels)
             return;
 
-        const auto f = static_cast<double> (xToFrequency (juce::jlimit (1.0f, plotW - 1.0f, offsetX), plotW));
-        const auto centre = processor.getBandFrequency (soloEdgeBand);
-        const auto width = soloEdgeIsUpper ? 2.0 * std::log2 (f / centre) : 2.0 * std::log2 (centre / f);
-
-        // Across the centre the width goes negative and is held at the smallest width.
-        writeParameter (handles[static_cast<size_t> (soloEdgeBand)].soloWidthParameter,
-                        juce::jlimit (minSoloWidth, maxSoloWidth, static_cast<float> (width)));
+        moveSoloEdge (soloEdgeBand, soloEdgeIsUpper, xToFrequency (juce::jlimit (1.0f, plotW - 1.0f, offsetX), plotW));
         return;
     }
 
@@ -383,6 +399,34 @@ void EQCurveComponent::mouseDrag (const juce::MouseEvent& e)
         const auto gain = dragStartGainDb + (dragStartY - static_cast<float> (e.y)) / (plotH / 2.0f) * dragStartDbRange;
         writeParameter (h.gainParameter, juce::jlimit (-maxGainDb, maxGainDb, gain));
     }
+}
+
+void EQCurveComponent::moveSoloEdge (int band, bool upper, double hz)
+{
+    const auto i = static_cast<size_t> (band);
+    const auto lowHz = static_cast<double> (processor.soloLowHz[i].load());
+    const auto highHz = static_cast<double> (processor.soloHighHz[i].load());
+
+    // The strip writes 0 and 0 once the band is no longer soloed: then there is no range to move.
+    if (! (lowHz > 0.0) || ! (highHz > lowHz) || ! (hz > 0.0))
+        return;
+
+    // The range as the strip's handles hold it, with the dragged side moved to the pointer. An
+    // edge dragged across the band frequency stops at the slider's narrowest reach.
+    const auto centre = processor.getBandFrequency (band);
+    const auto low = solorange::lowPositionFor (std::log2 (centre / (upper ? lowHz : hz)));
+    const auto high = solorange::highPositionFor (std::log2 ((upper ? hz : highHz) / centre));
+    const auto edges = solorange::edgesFor (centre, low, high);
+
+    // Only the dragged edge is written; the band strip's handles take the range over on its next
+    // tick, and the audio band-pass follows these edges from the next block.
+    if (upper)
+        processor.soloHighHz[i].store (static_cast<float> (edges.highHz));
+    else
+        processor.soloLowHz[i].store (static_cast<float> (edges.lowHz));
+
+    writeParameter (handles[i].soloWidthParameter, solorange::soloWidthFor (low, high));
+    repaint();
 }
 
 void EQCurveComponent::mouseUp (const juce::MouseEvent&)

@@ -9,6 +9,8 @@
 #include <array>
 #include <atomic>
 #include <functional>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace kestrelwave
@@ -55,9 +57,14 @@ public:
     void setDrawsLayersDirectly (bool shouldDrawDirectly);
 
     //==============================================================================
-    // Set by the editor. The skin does not change this view's drawing; Anti-Key mode recolours
-    // the curves and nodes.
-    void setSkin (const SkinDefinition* newSkin) noexcept { skin = newSkin; }
+    // Set by the editor. The view keeps its own dark face in every skin; a light skin only lifts
+    // its texts so that they read as well as the editor's. Anti-Key mode recolours the curves and
+    // nodes.
+    void setSkin (const SkinDefinition* newSkin)
+    {
+        if (std::exchange (skin, newSkin) != newSkin)
+            repaint();
+    }
     const SkinDefinition* getSkin() const noexcept { return skin; }
     void setAntiKeyMode (bool shouldBeOn);
     bool isAntiKeyMode() const noexcept { return antiKeyMode; }
@@ -185,6 +192,19 @@ private:
     juce::Point<float> bandNodePosition (int band) const noexcept;
     bool bandNodeInView (int band) const noexcept;
 
+    // A soloed band's region as it is drawn: the edges the band strip last handed to the audio
+    // band-pass, clamped into the view, and their x positions. Nothing when no region is drawn.
+    struct SoloRegion
+    {
+        float lowHz, highHz, left, right;
+    };
+
+    std::optional<SoloRegion> soloRegion (int band, juce::Rectangle<float> plot) const noexcept;
+
+    // Moves one edge of a soloed band's range to a frequency, within the reach the strip's slider
+    // allows, and sets "SoloWidth" as the slider would.
+    void moveSoloEdge (int band, bool upper, double hz);
+
     // Snaps, normalises and writes with host notification; skips a missing parameter and any
     // value that is not a finite number.
     static void writeParameter (juce::RangedAudioParameter* parameter, float rawValue);
@@ -232,6 +252,7 @@ private:
     void paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale,
                         const std::optional<DeviceMapping>& mapping);
     void paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const;
+    std::array<int, numBands> placeNodeNames (juce::Rectangle<float> plot, const juce::Font& nameFont, const juce::Font& slopeFont) const;
     void paintControls (juce::Graphics& g, juce::Rectangle<float> plot);
 
     //==============================================================================

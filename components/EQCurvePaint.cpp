@@ -3,9 +3,12 @@
 
 #include "editor/Fonts.h"
 #include "editor/Skins.h"
+#include "editor/TextContrast.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace kestrelwave
 {
@@ -308,13 +311,13 @@ void EQCurveComponent::paintGrid (juce::Graphics& g, juce::Rectangle<float> plot
         if (std::abs (static_cast<float> (db)) > range + 0.5f || (std::abs (db) == 3 && range > 6.5f))
             continue;
 
-        g.setColour (db == 0 ? colours::zeroLabel : colours::gainLabel);
+        g.setColour (skinTextColour (skin, db == 0 ? colours::zeroLabel : colours::gainLabel, colours::background));
         const auto y = static_cast<int> (plot.getY() + gainToY (static_cast<float> (db), plotH));
         g.drawText (texts.gains[i], juce::Rectangle<int> (2, y - 6, 38, 12),
                     juce::Justification::centredRight, true);
     }
 
-    g.setColour (colours::frequencyLabel);
+    g.setColour (skinTextColour (skin, colours::frequencyLabel, colours::background));
 
     for (size_t i = 0; i < std::size (frequencyLabels); ++i)
     {
@@ -334,23 +337,14 @@ void EQCurveComponent::paintSoloRegions (juce::Graphics& g, juce::Rectangle<floa
 {
     for (int band = 0; band < numBands; ++band)
     {
-        if (! readSwitch (handles[static_cast<size_t> (band)].solo))
+        // The edges the band strip last wrote, which the audio band-pass follows and the solo
+        // edge grabs use.
+        const auto region = soloRegion (band, plot);
+
+        if (! region.has_value())
             continue;
 
-        // The edges the band strip last wrote, which the audio band-pass follows.
-        auto low = processor.soloLowHz[static_cast<size_t> (band)].load();
-        auto high = processor.soloHighHz[static_cast<size_t> (band)].load();
-
-        if (! (low > 0.0f) || ! (low < high))
-            continue;
-
-        low = juce::jlimit (viewMinHz, viewMaxHz, low);
-        high = juce::jlimit (viewMinHz, viewMaxHz, high);
-        const auto left = plot.getX() + frequencyToX (low, plot.getWidth());
-        const auto right = plot.getX() + frequencyToX (high, plot.getWidth());
-
-        if (left + 1.0f >= right)
-            continue;
+        const auto [low, high, left, right] = *region;
 
         const auto routing = bandRouting (band);
         const auto colour = routing == 1 ? colours::midSolo : (routing == 2 ? colours::sideSolo : getBandColour (band));
@@ -366,7 +360,7 @@ void EQCurveComponent::paintSoloRegions (juce::Graphics& g, juce::Rectangle<floa
         const auto below = low > 0.0f && centre > 0.0f ? std::log2 (centre / low) : 1.0f;
         const auto above = high > 0.0f && centre > 0.0f ? std::log2 (high / centre) : 1.0f;
 
-        g.setColour (colour.withAlpha (0.75f));
+        g.setColour (skinTextColour (skin, colour.withAlpha (0.75f), colours::background.overlaidWith (colour.withAlpha (0.13f))));
         g.setFont (makeFont (8.5f));
         g.drawText (juce::String (below, 1) + "/" + juce::String (above, 1) + " oct",
                     juce::Rectangle<int> (static_cast<int> (left + 3.0f), static_cast<int> (plot.getY()) + 3,
@@ -852,10 +846,99 @@ void EQCurveComponent::renderResponseLayer (juce::Graphics& g, juce::Rectangle<f
 }
 
 //==============================================================================
+// Each node's name sits just above it. Where two nodes lie so close that their names would run
+// into each other (or into a slope label), the later band's name moves up a line at a time, or
+// below its node when the top is reached, to the first place where it touches no other label.
+std::array<int, numBands> EQCurveComponent::placeNodeNames (juce::Rectangle<float> plot, const juce::Font& nameFont,
+                                                            const juce::Font& slopeFont) const
+{
+    constexpr int nameHeight = 11;
+    constexpr float gap = 2.0f; // on each side: names on one line stay apart as words do
+    std::array<int, numBands> tops {};
+    std::array<juce::Rectangle<float>, 2 * numBands> taken {};
+    size_t numTaken = 0;
+    const auto bounds = getLocalBounds().toFloat();
+
+    // The text's own extent inside a centred box, with a little room on either side; lines stacked
+    // one above the other may touch.
+    const auto inkOf = [] (const juce::Font& font, const juce::String& text, float boxX, float boxY, float boxWidth, float boxHeight)
+    {
+        const auto width = juce::jmin (font.getStringWidthFloat (text), boxWidth);
+        return juce::Rectangle<float> (boxX + (boxWidth - width) / 2.0f, boxY, width, boxHeight).expanded (gap, 0.0f);
+    };
+    const auto isFree = [&] (juce::Rectangle<float> area)
+    {
+        return bounds.contains (area.reduced (gap, 0.0f))
+               && std::none_of (taken.begin(), taken.begin() + static_cast<long> (numTaken),
+                                [area] (juce::Rectangle<float> other) { return other.intersects (area); });
+    };
+
+    struct Node
+    {
+        bool shown = false;
+        float x = 0.0f, y = 0.0f, r = 0.0f;
+        bool hasSlope = false;
+    };
+    std::array<Node, numBands> nodes {};
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        if (! bandNodeInView (band))
+            continue;
+
+        const auto& h = handles[static_cast<size_t> (band)];
+        auto& node = nodes[static_cast<size_t> (band)];
+        node.shown = true;
+        node.x = plot.getX() + frequencyToX (static_cast<float> (processor.getBandFrequency (band)), plot.getWidth());
+        node.y = plot.getY() + gainToY (bandGain (band) + processor.dynEqGainReductionDb[static_cast<size_t> (band)].load(), plot.getHeight());
+        node.r = band == draggedBand ? 8.0f : 5.5f;
+        node.hasSlope = h.mode != nullptr && readChoice (h.mode, 0, 3) < static_cast<int> (BandFilterMode::shelf);
+        tops[static_cast<size_t> (band)] = static_cast<int> (node.y - node.r - 14.0f);
+
+        if (node.hasSlope)
+            taken[numTaken++] = inkOf (slopeFont, LabelTexts::get().slopes[static_cast<size_t> (readChoice (h.filterSlope, 1, 6))],
+                                       static_cast<float> (static_cast<int> (node.x - 24.0f)),
+                                       static_cast<float> (static_cast<int> (node.y + node.r + 3.0f)), 48.0f, 10.0f);
+    }
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto& node = nodes[static_cast<size_t> (band)];
+
+        if (! node.shown)
+            continue;
+
+        const auto& name = LabelTexts::get().nodeNames[static_cast<size_t> (band)][static_cast<size_t> (bandRouting (band))];
+        const auto boxX = static_cast<float> (static_cast<int> (node.x - 36.0f));
+        const auto ink = [&] (int top) { return inkOf (nameFont, name, boxX, static_cast<float> (top), 72.0f, static_cast<float> (nameHeight)); };
+        auto& top = tops[static_cast<size_t> (band)];
+        const int above = top;
+        const int below = static_cast<int> (node.y + node.r + 3.0f) + (node.hasSlope ? 10 : 0);
+        std::optional<int> found;
+
+        if (isFree (ink (above)))
+            found = above;
+
+        for (int up = above - nameHeight; up >= 0 && ! found; up -= nameHeight)
+            if (isFree (ink (up)))
+                found = up;
+
+        for (int down = below; down + nameHeight <= getHeight() && ! found; down += nameHeight)
+            if (isFree (ink (down)))
+                found = down;
+
+        top = found.value_or (above);
+        taken[numTaken++] = ink (top);
+    }
+
+    return tops;
+}
+
 void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float> plot) const
 {
     const auto nameFont = makeFont (9.0f);
     const auto slopeFont = makeFont (8.5f);
+    const auto nameTops = placeNodeNames (plot, nameFont, slopeFont);
 
     for (int band = 0; band < numBands; ++band)
     {
@@ -886,14 +969,14 @@ void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float>
         g.fillEllipse (x - r, y - r, 2.0f * r, 2.0f * r);
 
         const auto& name = LabelTexts::get().nodeNames[static_cast<size_t> (band)][static_cast<size_t> (bandRouting (band))];
-        g.setColour (colour.brighter (0.3f).withAlpha (0.85f));
+        g.setColour (skinTextColour (skin, colour.brighter (0.3f).withAlpha (0.85f), colours::background));
         g.setFont (nameFont);
-        g.drawText (name, juce::Rectangle<int> (static_cast<int> (x - 36.0f), static_cast<int> (y - r - 14.0f), 72, 11),
+        g.drawText (name, juce::Rectangle<int> (static_cast<int> (x - 36.0f), nameTops[static_cast<size_t> (band)], 72, 11),
                     juce::Justification::centred, true);
 
         if (h.mode != nullptr && readChoice (h.mode, 0, 3) < static_cast<int> (BandFilterMode::shelf))
         {
-            g.setColour (colour.withAlpha (0.7f));
+            g.setColour (skinTextColour (skin, colour.withAlpha (0.7f), colours::background));
             g.setFont (slopeFont);
             g.drawText (LabelTexts::get().slopes[static_cast<size_t> (readChoice (h.filterSlope, 1, 6))],
                         juce::Rectangle<int> (static_cast<int> (x - 24.0f), static_cast<int> (y + r + 3.0f), 48, 10),
@@ -928,7 +1011,7 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
 
     if (viewMinHz > 22.0f || viewMaxHz < 18000.0f)
     {
-        g.setColour (colours::zoomReadout);
+        g.setColour (skinTextColour (skin, colours::zoomReadout, colours::background));
         g.setFont (makeFont (9.0f));
         g.drawText (juce::String (static_cast<int> (viewMinHz)) + " - " + juce::String (static_cast<int> (viewMaxHz))
                         + " Hz  [Ctrl+scroll to zoom, dbl-click reset]",
@@ -959,7 +1042,7 @@ void EQCurveComponent::paintControls (juce::Graphics& g, juce::Rectangle<float> 
     drawShiftButton (g, getShiftDownButtonBounds(), true);
     drawShiftButton (g, getShiftUpButtonBounds(), false);
 
-    g.setColour (colours::octCaption);
+    g.setColour (skinTextColour (skin, colours::octCaption, colours::background));
     g.setFont (makeFont (8.0f, true));
     g.drawText (LabelTexts::get().octaveCaption, juce::Rectangle<int> (plotRight - 50, plotBottom - 34, 48, 10), juce::Justification::centred, true);
 

@@ -41,6 +41,43 @@ void KnobWithInput::mouseDoubleClick (const juce::MouseEvent&)
     openInlineEditor();
 }
 
+void KnobWithInput::mouseDown (const juce::MouseEvent& e)
+{
+    resetPressActive = e.mods.isPopupMenu();
+
+    if (resetPressActive)
+        resetToDefault();
+    else
+        juce::Slider::mouseDown (e);
+}
+
+void KnobWithInput::mouseDrag (const juce::MouseEvent& e)
+{
+    if (! resetPressActive)
+        juce::Slider::mouseDrag (e);
+}
+
+void KnobWithInput::mouseUp (const juce::MouseEvent& e)
+{
+    if (! resetPressActive)
+        juce::Slider::mouseUp (e);
+
+    resetPressActive = false;
+}
+
+void KnobWithInput::resetToDefault()
+{
+    // The attachment hands the knob its parameter's default as the double-click return value.
+    if (! isEnabled() || ! isDoubleClickReturnEnabled())
+        return;
+
+    // Typed text that was not committed yet would otherwise land on top of the default.
+    closeInlineEditor();
+
+    const ScopedDragNotification gesture (*this);
+    setValue (getDoubleClickReturnValue(), juce::sendNotificationSync);
+}
+
 void KnobWithInput::resized()
 {
     juce::Slider::resized();

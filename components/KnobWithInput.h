@@ -8,7 +8,8 @@ namespace kestrelwave
 {
 // A slider that also takes typed values: a double click opens a small text field over its centre.
 // Return or a click elsewhere commits the text through the slider's own text conversion (the
-// parameter's, when an attachment is installed); Escape discards it.
+// parameter's, when an attachment is installed); Escape discards it. A right-click puts the value
+// back to its default (the parameter's, given by the attachment) as one change for the host.
 class KnobWithInput : public juce::Slider
 {
 public:
@@ -17,6 +18,15 @@ public:
 
     void mouseDoubleClick (const juce::MouseEvent&) override;
     void resized() override;
+
+    // A right-click resets; the press, its drags and its release never turn the knob.
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+
+    // Sets the default value between a drag start and end, so an attached parameter sees one
+    // gesture and the undo history one step. Does nothing without a default.
+    void resetToDefault();
 
     // Sets the value from the field's text (unless blank) and closes the field.
     void commitTypedValue();
@@ -38,6 +48,8 @@ private:
 
     // A closed field kept only when no message could be posted to delete it later.
     std::shared_ptr<juce::TextEditor> closedEditor;
+
+    bool resetPressActive = false;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KnobWithInput)
 };

@@ -2,6 +2,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/Scaling.h"
+#include "editor/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>
@@ -237,7 +238,8 @@ void LevelMeterComponent::paintRow (juce::Graphics& g, juce::Rectangle<int> row,
     const int rh = row.getHeight();
 
     g.setFont (makeFont (juce::jmax (11.0f * s, 10.0f), true));
-    g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (166)));
+    const auto face = skin->colour (SkinColour::background);
+    g.setColour (skinTextColour (skin, juce::Colours::white.withAlpha (static_cast<juce::uint8> (166)), face));
     g.drawText (label, x0 + columns.labelX, y0, columns.labelWidth, rh, juce::Justification::centredLeft, true);
 
     const auto trackX = static_cast<float> (columns.trackX);
@@ -308,11 +310,11 @@ void LevelMeterComponent::paintRow (juce::Graphics& g, juce::Rectangle<int> row,
     g.strokePath (trackShape, juce::PathStrokeType (0.7f));
 
     g.setFont (makeFont (juce::jmax (13.0f * s, 11.0f), true));
-    g.setColour (peakColour (holdDb, clipped));
+    g.setColour (skinTextColour (skin, peakColour (holdDb, clipped), face));
     g.drawText (peakText (holdDb), x0 + columns.peakX, y0, columns.peakWidth, rh, juce::Justification::centredLeft, true);
 
     g.setFont (makeFont (juce::jmax (12.5f * s, 10.5f)));
-    g.setColour (skin->colour (SkinColour::text).withAlpha (0.75f));
+    g.setColour (skinTextColour (skin, skin->colour (SkinColour::text).withAlpha (0.75f), face));
     g.drawText (loudnessText (loudnessDb[channel]), x0 + columns.loudnessX, y0, columns.loudnessWidth, rh,
                 juce::Justification::centredLeft, true);
 }

@@ -4,10 +4,13 @@
 #include "editor/Fonts.h"
 #include "editor/Scaling.h"
 #include "editor/Skins.h"
+#include "editor/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "engine/ProductVersion.h"
 
 #include <KestrelwaveBinaryData.h>
+
+#include <algorithm>
 
 namespace kestrelwave
 {
@@ -29,6 +32,10 @@ constexpr std::array<MeterTick, 10> meterTicks { { { -48.0f, "-48" }, { -36.0f, 
                                                    { -12.0f, "-12" }, { -9.0f, "-9" },   { -6.0f, "-6" },
                                                    { -3.0f, "-3" },   { 0.0f, "0" },     { 3.0f, "+3" },
                                                    { 6.0f, "+6" } } };
+
+// The order in which the scale's labels claim their place: where two would touch, the later one
+// is left out (its tick stays). 0 dB and the scale's knee at -12 dB always show.
+constexpr std::array<size_t, meterTicks.size()> meterLabelPriority { 7, 3, 5, 6, 4, 1, 9, 2, 0, 8 };
 
 juce::Colour meterTickColour (float db, const SkinDefinition& skin)
 {
@@ -169,16 +176,34 @@ void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
         const float left = static_cast<float> (meter.getX() + columns.trackX);
         const float width = static_cast<float> (columns.trackWidth);
 
-        g.setFont (makeFont (juce::jmax (9.0f * s, 7.0f)));
+        const auto font = makeFont (juce::jmax (9.0f * s, 7.0f));
+        const auto gap = static_cast<float> (S (3));
+        const auto tickX = [&] (const MeterTick& tick) { return left + static_cast<float> (dbToMeterPosition (tick.db)) * width; };
+        std::array<juce::Range<float>, meterTicks.size()> taken {};
+        size_t numTaken = 0;
+        g.setFont (font);
+
+        for (const auto index : meterLabelPriority)
+        {
+            const auto& tick = meterTicks[index];
+            const int boxX = static_cast<int> (tickX (tick) - 12.0f);
+            const float centre = static_cast<float> (boxX) + 12.0f;
+            const float halfWidth = font.getStringWidthFloat (tick.label) / 2.0f;
+            const juce::Range<float> span (centre - halfWidth - gap / 2.0f, centre + halfWidth + gap / 2.0f);
+
+            if (std::any_of (taken.begin(), taken.begin() + static_cast<long> (numTaken),
+                             [span] (juce::Range<float> other) { return other.intersects (span); }))
+                continue;
+
+            taken[numTaken++] = span;
+            g.setColour (skinTextColour (&skin, meterTickColour (tick.db, skin), skin.colour (SkinColour::background)));
+            g.drawText (tick.label, boxX, meter.getY() - S (13), 24, 10, juce::Justification::centred, true);
+        }
+
+        g.setColour (skin.colour (SkinColour::outline));
 
         for (const auto& tick : meterTicks)
-        {
-            const float x = left + static_cast<float> (dbToMeterPosition (tick.db)) * width;
-            g.setColour (meterTickColour (tick.db, skin));
-            g.drawText (tick.label, static_cast<int> (x - 12.0f), meter.getY() - S (13), 24, 10, juce::Justification::centred, true);
-            g.setColour (skin.colour (SkinColour::outline));
-            g.fillRect (x - 0.5f, static_cast<float> (meter.getY() - 4), 1.0f, 4.0f);
-        }
+            g.fillRect (tickX (tick) - 0.5f, static_cast<float> (meter.getY() - 4), 1.0f, 4.0f);
     }
 
     g.setColour (skin.colour (SkinColour::divider));
@@ -255,7 +280,7 @@ void KestrelwaveAudioProcessorEditor::paintHeader (juce::Graphics& g)
         g.drawText (juce::String ("v") + productVersion, bubble, juce::Justification::centred, true);
     }
 
-    g.setColour (withAlphaByte (skin.colour (SkinColour::text), 0x99));
+    g.setColour (skinTextColour (&skin, withAlphaByte (skin.colour (SkinColour::text), 0x99), skin.colour (SkinColour::background)));
     g.setFont (makeFont (9.0f * s));
     g.drawText ("ROOT", rootNoteButtons.front().getX() - S (44) - 2, (header - S (11)) / 2, S (42), S (11),
                 juce::Justification::centredRight, true);

@@ -78,7 +78,8 @@ bool KestrelwaveAudioProcessorEditor::antiKeyIsOn() const
 //==============================================================================
 void KestrelwaveAudioProcessorEditor::selectRootNote (int noteIndex)
 {
-    rootNoteSelector.setSelectedItemIndex (noteIndex, juce::sendNotificationSync);
+    // The note and the band moves it causes are one undo step ("Root Note Change").
+    processorRef.performUndoStep ({}, [this, noteIndex] { rootNoteSelector.setSelectedItemIndex (noteIndex, juce::sendNotificationSync); });
     updateRootNoteButtons();
 }
 
@@ -201,8 +202,11 @@ void KestrelwaveAudioProcessorEditor::onMajMinToggled (bool state)
 {
     if (antiKeyManager != nullptr)
     {
-        if (auto* parameter = processorRef.apvts.getParameter (ids::antiKeyMinorMode))
-            parameter->setValueNotifyingHost (parameter->convertTo0to1 (state ? 1.0f : 0.0f));
+        processorRef.performUndoStep ({}, [this, state]
+        {
+            if (auto* parameter = processorRef.apvts.getParameter (ids::antiKeyMinorMode))
+                parameter->setValueNotifyingHost (parameter->convertTo0to1 (state ? 1.0f : 0.0f));
+        });
 
         antiKeyManager->handleAsyncUpdate();
     }

@@ -1,8 +1,10 @@
 #include "editor/HeaderWidgets.h"
 
 #include "editor/Fonts.h"
+#include "editor/KestrelwaveLookAndFeel.h"
 #include "editor/Scaling.h"
 #include "editor/Skins.h"
+#include "editor/TextContrast.h"
 #include "engine/ParameterLayout.h"
 
 namespace kestrelwave
@@ -125,7 +127,7 @@ void AntiKeyToggleButton::paint (juce::Graphics& g)
     if (w - labelX > 16)
     {
         g.setFont (makeFont (juce::jmax (0.42f * static_cast<float> (h), 9.0f), true));
-        g.setColour (juce::Colour (on ? antiKeyLilac : mutedBlueGrey));
+        g.setColour (skinTextColour (KestrelwaveLookAndFeel::skinOf (*this), juce::Colour (on ? antiKeyLilac : mutedBlueGrey)));
         g.drawText ("ANTI-KEY", labelX, 0, w - labelX, h, juce::Justification::centredLeft, true);
     }
 }
@@ -138,13 +140,14 @@ void MajMinToggleButton::paint (juce::Graphics& g)
     const auto h = static_cast<float> (getHeight());
     const float corner = juce::jmin (6.0f, h / 2.0f);
 
-    g.setColour (juce::Colour (minor ? antiKeyPurple : antiKeyDeepPurple));
+    const juce::Colour face (minor ? antiKeyPurple : antiKeyDeepPurple);
+    g.setColour (face);
     g.fillRoundedRectangle (0.0f, 0.0f, w, h, corner);
     g.setColour (juce::Colour (0xFF954BB4));
     g.drawRoundedRectangle (0.5f, 0.5f, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f), corner, 1.0f);
 
     g.setFont (makeFont (juce::jmax (0.52f * h, 8.5f), true));
-    g.setColour (juce::Colour (antiKeyLilac));
+    g.setColour (skinTextColour (KestrelwaveLookAndFeel::skinOf (*this), juce::Colour (antiKeyLilac), face));
     g.drawText (minor ? "MIN" : "MAJ", juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, true);
 }
 

@@ -18,13 +18,19 @@ void setUpMasterKnob (KnobWithInput& knob, juce::Label& caption, const juce::Str
     knob.setTextBoxStyle (juce::Slider::NoTextBox, true, 0, 0);
     owner.addAndMakeVisible (knob);
 
+    // The column is only as wide as the knob: without JUCE's 5-pixel side margins "MkUp" and
+    // "+12.0dB" fit it whole at every scale (squeezed a little at 75 % rather than cut).
+    const juce::BorderSize<int> noSideMargins (1, 0, 1, 0);
+
     caption.setText (captionText, juce::dontSendNotification);
     caption.setFont (makeFont (10.0f));
     caption.setJustificationType (juce::Justification::centred);
+    caption.setBorderSize (noSideMargins);
     owner.addAndMakeVisible (caption);
 
     valueLabel.setFont (makeFont (9.0f));
     valueLabel.setJustificationType (juce::Justification::centred);
+    valueLabel.setBorderSize (noSideMargins);
     owner.addAndMakeVisible (valueLabel);
 }
 

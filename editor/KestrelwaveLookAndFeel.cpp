@@ -1,6 +1,7 @@
 #include "editor/KestrelwaveLookAndFeel.h"
 
 #include "editor/Fonts.h"
+#include "editor/TextContrast.h"
 
 namespace kestrelwave
 {
@@ -38,7 +39,7 @@ void KestrelwaveLookAndFeel::applySkinColours()
     setColour (juce::PopupMenu::backgroundColourId, c (SkinColour::panelBackground));
     setColour (juce::PopupMenu::textColourId, c (SkinColour::text));
     setColour (juce::PopupMenu::highlightedBackgroundColourId, c (SkinColour::controlBackground));
-    setColour (juce::PopupMenu::highlightedTextColourId, c (SkinColour::accent));
+    setColour (juce::PopupMenu::highlightedTextColourId, skinTextColour (&skin, c (SkinColour::accent)));
     setColour (juce::Label::textColourId, c (SkinColour::text));
     setColour (juce::ComboBox::backgroundColourId, c (SkinColour::controlBackground));
     setColour (juce::ComboBox::textColourId, c (SkinColour::text));
@@ -71,6 +72,11 @@ void KestrelwaveLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Butt
 
     auto face = on ? accent.withAlpha (static_cast<juce::uint8> (38)) : skin.colour (SkinColour::controlBackground);
 
+    // A light skin lays the tint on its control face instead of on whatever lies behind the button
+    // (a dark overlay card, say), so the text always sits on a known light face.
+    if (on && isLightSkin (skin))
+        face = skin.colour (SkinColour::controlBackground).overlaidWith (face);
+
     if (shouldDrawButtonAsDown)
         face = face.darker (0.2f);
     else if (shouldDrawButtonAsHighlighted)
@@ -96,9 +102,15 @@ void KestrelwaveLookAndFeel::drawButtonText (juce::Graphics& g, juce::TextButton
     const int w = button.getWidth();
     const int h = button.getHeight();
 
+    const bool on = button.getToggleState();
+    const auto accent = skin.colour (SkinColour::accent);
+    auto face = skin.colour (SkinColour::controlBackground);
+
+    if (on)
+        face = face.overlaidWith (accent.withAlpha (static_cast<juce::uint8> (38)));
+
     g.setFont (makeFont (juce::jlimit (9.0f, 13.0f, 0.52f * static_cast<float> (h))));
-    g.setColour ((button.getToggleState() ? skin.colour (SkinColour::accent)
-                                          : skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (178)))
+    g.setColour (skinTextColour (&skin, on ? accent : skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (178)), face)
                      .withMultipliedAlpha (enabledAlpha (button)));
     g.drawText (button.getButtonText(), 0, 0, w, h, juce::Justification::centred, true);
 }
@@ -142,7 +154,7 @@ void KestrelwaveLookAndFeel::drawToggleButton (juce::Graphics& g, juce::ToggleBu
     if (text.isNotEmpty())
     {
         g.setFont (makeFont (juce::jlimit (8.0f, 11.0f, h / 2.0f)));
-        g.setColour (on ? tick.brighter (0.2f) : skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (128)));
+        g.setColour (skinTextColour (&skin, on ? tick.brighter (0.2f) : skin.colour (SkinColour::text).withAlpha (static_cast<juce::uint8> (128))));
         g.drawText (text, juce::Rectangle<float> (0.0f, 0.0f, w, h), juce::Justification::centred, true);
     }
 }
@@ -262,5 +274,37 @@ void KestrelwaveLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
 
     g.setColour (slider.findColour (juce::Slider::thumbColourId));
     g.fillPath (pointer);
+}
+
+void KestrelwaveLookAndFeel::drawLabel (juce::Graphics& g, juce::Label& label)
+{
+    if (currentSkin == nullptr || ! isLightSkin (*currentSkin) || label.isBeingEdited())
+    {
+        LookAndFeel_V4::drawLabel (g, label);
+        return;
+    }
+
+    // JUCE's own drawing, with the text colour made readable on the label's face (its own
+    // background where it has one, else the skin's darkest face).
+    const auto background = label.findColour (juce::Label::backgroundColourId);
+    const auto face = background.isOpaque() ? background : currentSkin->colour (SkinColour::controlBackground).overlaidWith (background);
+    const float alpha = label.isEnabled() ? 1.0f : 0.5f;
+    const auto font = getLabelFont (label);
+    const auto area = getLabelBorderSize (label).subtractedFrom (label.getLocalBounds());
+
+    g.fillAll (background);
+    g.setColour (skinTextColour (currentSkin, label.findColour (juce::Label::textColourId), face).withMultipliedAlpha (alpha));
+    g.setFont (font);
+    g.drawFittedText (label.getText(), area, label.getJustificationType(),
+                      juce::jmax (1, static_cast<int> (static_cast<float> (area.getHeight()) / font.getHeight())),
+                      label.getMinimumHorizontalScale());
+    g.setColour (label.findColour (juce::Label::outlineColourId).withMultipliedAlpha (alpha));
+    g.drawRect (label.getLocalBounds());
+}
+
+const SkinDefinition* KestrelwaveLookAndFeel::skinOf (juce::Component& component)
+{
+    const auto* lookAndFeel = dynamic_cast<KestrelwaveLookAndFeel*> (&component.getLookAndFeel());
+    return lookAndFeel != nullptr ? lookAndFeel->currentSkin : nullptr;
 }
 } // namespace kestrelwave

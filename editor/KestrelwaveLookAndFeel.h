@@ -32,6 +32,11 @@ public:
     void drawRotarySlider (juce::Graphics&, int x, int y, int width, int height,
                            float sliderPosProportional, float rotaryStartAngle, float rotaryEndAngle,
                            juce::Slider&) override;
+    // In a light skin a label's text is made readable on its face; dark skins draw labels as JUCE does.
+    void drawLabel (juce::Graphics&, juce::Label&) override;
+
+    // The skin of the look-and-feel a component paints with, or null when it is not ours.
+    static const SkinDefinition* skinOf (juce::Component&);
 
     // A row of skinTable, not owned. The editor points it at the chosen skin.
     const SkinDefinition* currentSkin = nullptr;

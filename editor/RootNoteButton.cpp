@@ -2,6 +2,7 @@
 
 #include "editor/Fonts.h"
 #include "editor/KestrelwaveLookAndFeel.h"
+#include "editor/TextContrast.h"
 
 namespace kestrelwave
 {
@@ -28,7 +29,8 @@ void RootNoteButton::paintButton (juce::Graphics& g, bool shouldDrawButtonAsHigh
                     : skin.colour (SkinColour::outline));
     g.drawRoundedRectangle (shape, 3.0f, 0.8f);
 
-    g.setColour (findColour (on ? textColourOnId : textColourOffId));
+    g.setColour (skinTextColour (&skin, findColour (on ? textColourOnId : textColourOffId),
+                                 skin.colour (SkinColour::background).overlaidWith (face)));
     g.setFont (makeFont (juce::jlimit (9.0f, 13.0f, 0.52f * h)));
     g.drawText (getButtonText(), getLocalBounds(), juce::Justification::centred, true);
 }

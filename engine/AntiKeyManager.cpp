@@ -44,16 +44,41 @@ AntiKeyManager::~AntiKeyManager()
 // that is the message thread.
 void AntiKeyManager::parameterChanged (const juce::String&, float)
 {
-    const bool onMessageThread = juce::MessageManager::existsAndIsCurrentThread();
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+    {
+        changePending.store (true);
+        return;
+    }
 
-    // The manager's own writes, which run on the message thread, trigger nothing.
-    if (onMessageThread && busy.load())
+    // The manager's own writes trigger nothing.
+    if (busy.load())
         return;
 
-    changePending.store (true);
+    if (processor.undoManager.isPerformingUndoRedo())
+    {
+        followRestoredState();
+        return;
+    }
 
-    if (onMessageThread)
+    // The rest of the state is still being loaded: the manager follows it once the load is over.
+    if (processor.isLoadingState.load())
+    {
+        loadPending = true;
         triggerAsyncUpdate();
+        return;
+    }
+
+    // Inside the product's own steps (which hold the state lock) the placement is part of the
+    // step. A host's own parameter call is answered on the message loop, where the band moves
+    // reach the host (see KestrelwaveAudioProcessor::parameterChanged).
+    if (processor.isInsideUndoStep())
+    {
+        place();
+        return;
+    }
+
+    changePending.store (true);
+    triggerAsyncUpdate();
 }
 
 void AntiKeyManager::PendingChangePoller::timerCallback()
@@ -64,12 +89,24 @@ void AntiKeyManager::PendingChangePoller::timerCallback()
 
 void AntiKeyManager::handleAsyncUpdate()
 {
+    const bool onlyALoad = loadPending && ! changePending.load();
+    loadPending = false;
+
+    if (onlyALoad)
+        followLoadedState();
+    else
+        processor.performUndoStep ({}, [this] { place(); }, false); // the noted switch joins the step
+}
+
+void AntiKeyManager::place()
+{
     const KestrelwaveAudioProcessor::ScopedStateLock lock (processor);
     changePending.store (false);
+    loadPending = false;
 
-    // A root change that is still waiting moves the bands first; the placement below then
-    // overwrites them for the new root.
-    processor.applyPendingRootMove();
+    // A root change moves the bands first (and names the step "Root Note Change"); the placement
+    // below then overwrites them for the new root.
+    processor.moveBandsToCurrentRoot();
 
     const bool enabled = isEnabled();
     const int root = getRootNote();
@@ -78,29 +115,23 @@ void AntiKeyManager::handleAsyncUpdate()
     {
         if (! active)
         {
-            for (int band = 0; band < numBands; ++band)
-                if (auto* parameter = processor.apvts.getParameter (bandParameterId (band, "FreqHz")))
-                    savedFrequencies[static_cast<size_t> (band)] = parameter->getValue();
-
-            savedRoot = root;
+            saveCurrentFrequencies (root);
             active = true;
         }
 
         const bool minor = isMinorMode();
 
-        processor.undoManager.beginNewTransaction ("Anti-Key: apply intervals");
+        processor.nameUndoStep ("Anti-Key: apply intervals");
         busy = true;
 
         for (int band = 0; band < numBands; ++band)
             processor.setBandFrequency (band, antiKeyBandFrequency (band, root, minor));
 
-        processor.commitParameterChanges();
         busy = false;
-        processor.undoManager.beginNewTransaction();
     }
     else if (active)
     {
-        processor.undoManager.beginNewTransaction ("Anti-Key: restore");
+        processor.nameUndoStep ("Anti-Key: restore");
         busy = true;
 
         if (root == savedRoot)
@@ -114,23 +145,54 @@ void AntiKeyManager::handleAsyncUpdate()
             processor.snapBandsToRoot();
         }
 
-        processor.commitParameterChanges();
         busy = false;
-        processor.undoManager.beginNewTransaction();
         active = false;
     }
 }
 
+void AntiKeyManager::followRestoredState()
+{
+    // What was saved when Anti-Key went on stays saved, so undoing a restore (or an Init) and
+    // switching off again brings back the same frequencies.
+    active = isEnabled() && savedRoot >= 0;
+}
+
+void AntiKeyManager::followLoadedState()
+{
+    if (! isEnabled())
+        active = false;
+    else if (! active)
+    {
+        saveCurrentFrequencies (getRootNote());
+        active = true;
+    }
+}
+
+void AntiKeyManager::saveCurrentFrequencies (int root)
+{
+    for (int band = 0; band < numBands; ++band)
+        if (auto* parameter = processor.apvts.getParameter (bandParameterId (band, "FreqHz")))
+            savedFrequencies[static_cast<size_t> (band)] = parameter->getValue();
+
+    savedRoot = root;
+}
+
 void AntiKeyManager::setEnabled (bool shouldBeEnabled)
 {
-    setSwitch (ids::antiKeyEnabled, shouldBeEnabled);
-    handleAsyncUpdate();
+    processor.performUndoStep ({}, [this, shouldBeEnabled]
+    {
+        setSwitch (ids::antiKeyEnabled, shouldBeEnabled);
+        place();
+    });
 }
 
 void AntiKeyManager::setMinorMode (bool shouldBeMinor)
 {
-    setSwitch (ids::antiKeyMinorMode, shouldBeMinor);
-    handleAsyncUpdate();
+    processor.performUndoStep ({}, [this, shouldBeMinor]
+    {
+        setSwitch (ids::antiKeyMinorMode, shouldBeMinor);
+        place();
+    });
 }
 
 bool AntiKeyManager::isEnabled() const { return readRaw (ids::antiKeyEnabled, 0.0f) > 0.5f; }

@@ -21,10 +21,13 @@ double antiKeyBandFrequency (int band, int root, bool minor) noexcept;
 // is on, and puts them back when it goes off. Owned by the editor: without an editor the Anti-Key
 // switches move nothing.
 //
-// The placement runs on the message thread, under the processor's state lock. A change of one
-// of the three parameters may come from any thread, the host's audio thread included: there it
-// is only noted (an atomic flag) and a message-thread timer picks it up, because posting a
-// message would lock and allocate; on the message thread it triggers the asynchronous update.
+// The placement runs on the message thread, under the processor's state lock. A change of one of
+// the three parameters inside the product's own undo steps (the editor's switches, Init, the note
+// buttons) is carried out there and then, as part of the step; undo, redo and preset loads bring
+// their own band frequencies, so there the manager only follows what they restored. Another
+// change on the message thread (a host's own parameter call) triggers the asynchronous update; one
+// from any other thread, the host's audio thread included, is only noted (an atomic flag) and a
+// message-thread timer picks it up, because posting a message would lock and allocate.
 class AntiKeyManager final : public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AsyncUpdater
 {
@@ -34,7 +37,7 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // The placement; message thread only.
+    // The placement as an undo step of its own; message thread only.
     void handleAsyncUpdate() override;
 
     void setEnabled (bool shouldBeEnabled);
@@ -47,6 +50,15 @@ public:
     bool isActive() const noexcept { return active; }
 
 private:
+    // The placement itself, inside the step under way and under the state lock.
+    void place();
+
+    // After undo, redo or a load on the message thread, which brought the bands with the switches:
+    // takes up the state they left without moving a band.
+    void followRestoredState();
+    void followLoadedState();
+
+    void saveCurrentFrequencies (int root);
     void setSwitch (const char* parameterID, bool on);
     float readRaw (const char* parameterID, float fallback) const;
 
@@ -70,6 +82,7 @@ private:
     std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them
     std::atomic<bool> busy { false };
     std::atomic<bool> changePending { false };
+    bool loadPending = false; // message thread only
     PendingChangePoller poller { *this };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AntiKeyManager)

@@ -7,10 +7,16 @@
 namespace kestrelwave
 {
 // One first- or second-order IIR section (transposed direct form II): one coefficient set shared
-// by up to two channels, and a memory per channel. It computes exactly what
-// juce::dsp::IIR::Filter computes with the same coefficients, operation for operation, but
-// retuning it (even between first and second order) never allocates, so the audio thread can
-// give it new coefficients in any block.
+// by up to two channels, and a memory per channel. Per sample it does what
+// juce::dsp::IIR::Filter does with the same coefficients, operation for operation, but retuning
+// it (even between first and second order) never allocates, so the audio thread can give it new
+// coefficients in any block.
+//
+// One difference on purpose: a change of order clears every channel's memory as soon as the new
+// coefficients are installed, where JUCE's filter clears a channel only when it next processes
+// with coefficients of another order. So a stage whose order changes and changes back before it
+// processes again (a band switched off while its slope goes 6 -> 12 -> 6) restarts from silence
+// here, where JUCE's filter would carry on from its stale memory.
 class IirStage
 {
 public:

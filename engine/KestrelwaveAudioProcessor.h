@@ -9,6 +9,7 @@
 
 #include <array>
 #include <atomic>
+#include <functional>
 #include <utility>
 
 namespace kestrelwave
@@ -81,17 +82,39 @@ public:
     // Sets a band's FreqHz (snapped, normalised, host notified); nothing when it is missing.
     void setBandFrequency (int band, double hz);
 
-    // Carries out a root-note change that is still waiting for the message thread: transposes the
-    // bands as one "Root Note Change" step. Called by the processor's own timer and by anything
-    // that must see the bands already moved (the Anti-Key manager). Message thread only.
+    // Carries out a root-note change that is still waiting for the message thread (one made
+    // outside the product's own undo steps: a host's automation or its own controls): moves the
+    // bands to the current root as one "Root Note Change" step. Message thread only.
     void applyPendingRootMove();
 
+    // Moves the bands from the root they belong to onto the current root, as part of the undo step
+    // under way (named "Root Note Change" unless it has a name). Message thread, under the state lock.
+    void moveBandsToCurrentRoot();
+
     // True while a root-note change waits for the message thread.
-    bool hasPendingRootMove() const noexcept { return pendingRootMove.load() >= 0; }
+    bool hasPendingRootMove() const noexcept { return rootMovePending.load(); }
 
     // Records every parameter change not yet written into the state tree as steps of the open undo
     // transaction, so that a transaction named before a group of writes really holds them.
     void commitParameterChanges();
+
+    //==============================================================================
+    // Undo steps. A user action on the message thread that changes parameters (a note button,
+    // Init, a preset load, Reset EQ Points, the Anti-Key switches) runs as one step: under the
+    // state lock, changes made before it are recorded first, then the step's own changes; the
+    // root-note and Anti-Key listeners move the bands there and then inside it and add theirs.
+    // name is the step's name; an unnamed step takes the first name a listener gives it ("Root
+    // Note Change", "Anti-Key: ..."). Steps nest: only the outermost one names, records and
+    // closes. keepEarlierChangesOut false lets changes still waiting for the state tree (a host's
+    // automation being carried out) join the step.
+    void performUndoStep (const juce::String& name, const std::function<void()>& step, bool keepEarlierChangesOut = true);
+
+    // True on the message thread while a step runs there: that thread then holds the state lock,
+    // and listeners may act at once.
+    bool isInsideUndoStep() const noexcept;
+
+    // Names the step under way unless it has a name; inside performUndoStep only.
+    void nameUndoStep (const juce::String& name);
 
     //==============================================================================
     // The state lock: serialises work on the state tree and the undo manager.
@@ -103,21 +126,24 @@ public:
     // operation that names a transaction, performs, undoes or redoes a step, reads the undo history
     // (canUndo, descriptions), writes or reads the tree, or commits parameter changes. The processor's own operations (root-note moves,
     // loadStateBlock, commitParameterChanges, the preset name) take it themselves; the editor
-    // wraps its own steps, for instance a preset load:
+    // runs its own steps through performUndoStep, which takes it, for instance a preset load:
     //
-    //     processor.withStateLock ([&]
+    //     processor.performUndoStep ("Load Preset: " + name, [&]
     //     {
-    //         processor.undoManager.beginNewTransaction ("Load Preset: " + name);
     //         processor.undoManager.perform (action.release());
-    //         processor.undoManager.beginNewTransaction();
     //     });
     //
-    // and likewise undo, redo and the init preset. The lock is recursive.
+    // and wraps undo and redo in withStateLock. The lock is recursive.
     //
-    // Never take it on the audio thread. Hold it for the work itself only: no modal loop, no
-    // waiting for another thread and no MessageManagerLock inside it (a host's thread may hold
-    // that lock while it waits for this one). Never take it inside a parameter or tree listener,
-    // which may run under the tree state's own lock: note the change there and act afterwards.
+    // Lock order: this lock, then the tree state's own lock, then a parameter's listener locks
+    // (a host's load on its own thread takes them in that order). Never take it on the audio
+    // thread. Hold it for the work itself only: no modal loop, no waiting for another thread and
+    // no MessageManagerLock inside it (a host's thread may hold that lock while it waits for this
+    // one). Never take it inside a parameter or tree listener, which runs under the parameter's
+    // listener locks and may run under the tree state's lock: there act only when this thread
+    // already holds it (isInsideUndoStep), otherwise note the change and act afterwards. Nor take
+    // the tree state's lock there (no commitParameterChanges, no state copy): the step around the
+    // listener records its changes once the listener has returned.
     class ScopedStateLock
     {
     public:
@@ -222,14 +248,27 @@ private:
     // name appears twice on one element.
     void completeLoadedTree (juce::ValueTree& tree) const;
 
-    // A copy of the state tree, with pending parameter changes written into it, under the state lock.
+    // A copy of the state tree, with pending parameter changes written into it and the bands at
+    // the copy's root, under the state lock.
     juce::ValueTree copyStateForSaving();
 
     void replaceStateTree (const juce::ValueTree& tree);
-    void recordRootNoteChange (int oldRoot, int newRoot) noexcept;
 
-    // A root-note move waiting for the message thread: -1 when none, else from * 16 + to.
-    std::atomic<int> pendingRootMove { -1 };
+    // Writes into a copy of the state the band frequencies that its root implies: the copy's
+    // bands belong to bandsRoot, which differs from its root while a move is waiting.
+    void moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const;
+
+    // The root the band frequencies belong to: changed with the bands, under the state lock (moves,
+    // snaps, loads, undo and redo), so a save that holds the lock reads the pair consistently.
+    std::atomic<int> bandsRoot { 0 };
+
+    // A root-note move waiting for the message thread.
+    std::atomic<bool> rootMovePending { false };
+
+    // Undo-step bookkeeping, message thread only: how deep performUndoStep calls are nested and
+    // whether the step under way has its name.
+    int undoStepDepth = 0;
+    bool undoStepNamed = false;
 
     // See ScopedStateLock.
     juce::CriticalSection stateLock;

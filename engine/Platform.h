@@ -2,7 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
 #include <ctime>
+#include <optional>
 
 // The few places where the product asks the operating system for something directly.
 namespace kestrelwave::platform
@@ -18,6 +20,11 @@ juce::File getUserApplicationDataFolder();
 // <application data>/Fenwarp Audio/Kestrelwave, or an empty juce::File when there is no data folder.
 // Nothing is created here.
 juce::File getProductDataFolder();
+
+// The whole content of a file that comes from outside: a regular file only (a named pipe, a
+// device or a folder is refused without blocking on it), of at most maximumBytes. Nothing when it
+// cannot or must not be read; reason then says why, in words for the user.
+std::optional<juce::MemoryBlock> readRegularFile (const juce::File& file, std::size_t maximumBytes, juce::String* reason = nullptr);
 
 // The current local time, broken down by the C library.
 std::tm getLocalTimeNow();

@@ -341,14 +341,17 @@ void KestrelwaveAudioProcessor::processBand (int band, const juce::dsp::AudioBlo
 void KestrelwaveAudioProcessor::applySoloBandPass (int band, const juce::dsp::AudioBlock<float>& mainBlock, double fs) noexcept
 {
     const auto index = static_cast<size_t> (band);
-    const auto low = static_cast<double> (soloLowHz[index].load());
+    auto low = static_cast<double> (soloLowHz[index].load());
     const auto high = static_cast<double> (soloHighHz[index].load());
     auto centre = 0.0;
     auto width = 0.0;
 
-    if (high > low && low >= 20.0)
+    if (high > low && low > 0.0 && high > 20.0)
     {
-        // The filters then sit on the edges whenever the range spans half an octave or more.
+        // A lower edge below 20 Hz is drawn at the curve's left border: the high-pass sits
+        // there too, instead of the whole range falling back to the band frequency. The filters
+        // then sit on the edges whenever the range spans half an octave or more.
+        low = juce::jmax (low, 20.0);
         centre = std::sqrt (low * high);
         width = juce::jmax (std::log2 (high / low), 0.5);
     }

@@ -11,10 +11,6 @@ namespace
 {
 constexpr double minimumBandHz = 20.0;
 constexpr double maximumBandHz = 20000.0;
-
-constexpr int packRootMove (int from, int to) noexcept { return from * 16 + to; }
-constexpr int moveSource (int packed) noexcept { return packed / 16; }
-constexpr int moveTarget (int packed) noexcept { return packed % 16; }
 } // namespace
 
 double noteToFrequency (int pitchClass, int octave) noexcept
@@ -41,8 +37,13 @@ double transposeBandFrequency (double hz, int oldRoot, int newRoot, int octave) 
 }
 
 //==============================================================================
-// Called on whichever thread changed "rootNote", possibly the audio thread: nothing here locks,
-// allocates or touches the undo manager. The move itself runs on the message thread.
+// Called on whichever thread changed "rootNote", possibly the audio thread. Inside one of the
+// product's own steps on the message thread (note buttons, Init; the step holds the state lock)
+// the bands move here and then, as part of that step. Any other change (a host's automation on
+// its audio thread, or its own parameter call on the message thread, inside which a VST3
+// wrapper would not pass the band moves on to the host) is handed to the message loop: nothing
+// here then locks, allocates or touches the undo manager, and a save meanwhile stores the moved
+// bands all the same.
 void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID != ids::rootNote)
@@ -54,71 +55,107 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
     if (isLoadingState.load() || newRoot == oldRoot)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo())
+    if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        // Undo and redo restore the band frequencies from the same history step; moving them
-        // here as well would move them twice.
-        pendingRootMove.store (-1);
+        rootMovePending.store (true);
         return;
     }
 
-    recordRootNoteChange (oldRoot, newRoot);
-
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        rootMoveScheduler.postFromMessageThread();
-}
-
-// Folds a change into the move that is waiting, so that several quick changes make one move from
-// the root the bands were last related to.
-void KestrelwaveAudioProcessor::recordRootNoteChange (int oldRoot, int newRoot) noexcept
-{
-    int pending = pendingRootMove.load();
-
-    for (;;)
+    if (undoManager.isPerformingUndoRedo())
     {
-        const int from = pending < 0 ? oldRoot : moveSource (pending);
-
-        if (pendingRootMove.compare_exchange_weak (pending, packRootMove (from, newRoot)))
-            return;
+        // Undo and redo restore the band frequencies from the same history step; moving them
+        // here as well would move them twice.
+        bandsRoot.store (newRoot);
+        return;
     }
+
+    if (isInsideUndoStep())
+    {
+        moveBandsToCurrentRoot();
+        return;
+    }
+
+    rootMovePending.store (true);
+    rootMoveScheduler.postFromMessageThread();
 }
 
 void KestrelwaveAudioProcessor::applyPendingRootMove()
 {
-    // Names transactions and writes parameters that the next save records: not while a host saves
-    // or loads on its own thread.
+    if (! rootMovePending.load() || undoManager.isPerformingUndoRedo())
+        return;
+
+    // The root change itself is still waiting for the state tree: it joins the move's step.
+    performUndoStep ({}, [this] { moveBandsToCurrentRoot(); }, false);
+}
+
+void KestrelwaveAudioProcessor::moveBandsToCurrentRoot()
+{
     const ScopedStateLock lock (*this);
 
-    if (undoManager.isPerformingUndoRedo())
-        return;
+    // Cleared before the root is read: a change from the audio thread after the read sets it again.
+    rootMovePending.store (false);
 
-    const int pending = pendingRootMove.exchange (-1);
-
-    if (pending < 0)
-        return;
-
-    const int oldRoot = moveSource (pending);
-    const int newRoot = moveTarget (pending);
+    const int newRoot = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
+    const int oldRoot = bandsRoot.load();
 
     if (oldRoot == newRoot)
         return;
 
-    undoManager.beginNewTransaction ("Root Note Change");
+    nameUndoStep ("Root Note Change");
 
     for (int band = 0; band < numBands; ++band)
         if (const auto* freq = bandParams[static_cast<size_t> (band)].freqHz)
             setBandFrequency (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1));
 
-    commitParameterChanges();
-    undoManager.beginNewTransaction();
+    bandsRoot.store (newRoot);
 }
 
 void KestrelwaveAudioProcessor::snapBandsToRoot()
 {
+    const ScopedStateLock lock (*this);
+
+    // The snapped bands belong to the current root: a move still waiting would transpose them.
+    rootMovePending.store (false);
+
     const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
 
     for (int band = 0; band < numBands; ++band)
         setBandFrequency (band, noteToFrequency (root, band + 1));
+
+    bandsRoot.store (root);
+}
+
+void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const
+{
+    const auto valueOf = [&copy] (const juce::String& id) { return copy.getChildWithProperty ("id", id); };
+
+    auto rootEntry = valueOf (ids::rootNote);
+
+    if (! rootEntry.isValid())
+        return;
+
+    const int newRoot = rootNoteFromValue (static_cast<float> (rootEntry.getProperty ("value")));
+    const int oldRoot = bandsRoot.load();
+
+    if (oldRoot == newRoot)
+        return;
+
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto id = bandParameterId (band, "FreqHz");
+        auto entry = valueOf (id);
+        const auto* parameter = apvts.getParameter (id);
+
+        if (! entry.isValid() || parameter == nullptr)
+            continue;
+
+        // The value the parameter takes when the move sets it, to the last bit.
+        const auto moved = transposeBandFrequency (static_cast<float> (entry.getProperty ("value")), oldRoot, newRoot, band + 1);
+        const auto& range = parameter->getNormalisableRange();
+        const auto normalised = parameter->convertTo0to1 (range.snapToLegalValue (static_cast<float> (moved)));
+        const auto stored = parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised)));
+        entry.setProperty ("value", stored, nullptr);
+    }
 }
 
 void KestrelwaveAudioProcessor::setBandFrequency (int band, double hz)

@@ -1,7 +1,9 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
+#include "engine/ExternalXml.h"
 #include "engine/ProductVersion.h"
 #include "engine/RootNote.h"
+#include "engine/StateBlockReader.h"
 
 #include <algorithm>
 #include <charconv>
@@ -28,51 +30,9 @@ const juce::Identifier valueProperty ("value");
 
 constexpr juce::uint32 blockMagic = 0x21324356; // "VC2!" read as a little-endian uint32
 
-// UTF-8 as RFC 3629 defines it: no overlong forms, no surrogates, nothing beyond U+10FFFF. JUCE's
-// own check lets some of these through, and its XML reader then splits them into broken names.
-bool isWellFormedUtf8 (const char* text, size_t length) noexcept
-{
-    const auto* bytes = reinterpret_cast<const unsigned char*> (text);
-    size_t i = 0;
-
-    while (i < length)
-    {
-        const unsigned char lead = bytes[i];
-
-        if (lead < 0x80)
-        {
-            ++i;
-            continue;
-        }
-
-        size_t extra = 0;
-        unsigned char secondLow = 0x80, secondHigh = 0xbf;
-
-        if (lead >= 0xc2 && lead <= 0xdf)      extra = 1;
-        else if (lead == 0xe0)                  { extra = 2; secondLow = 0xa0; }
-        else if (lead == 0xed)                  { extra = 2; secondHigh = 0x9f; }
-        else if (lead >= 0xe1 && lead <= 0xef)  extra = 2;
-        else if (lead == 0xf0)                  { extra = 3; secondLow = 0x90; }
-        else if (lead >= 0xf1 && lead <= 0xf3)  extra = 3;
-        else if (lead == 0xf4)                  { extra = 3; secondHigh = 0x8f; }
-        else                                    return false;
-
-        if (length - i <= extra || bytes[i + 1] < secondLow || bytes[i + 1] > secondHigh)
-            return false;
-
-        for (size_t k = 2; k <= extra; ++k)
-            if (bytes[i + k] < 0x80 || bytes[i + k] > 0xbf)
-                return false;
-
-        i += extra + 1;
-    }
-
-    return true;
-}
-
 bool isWellFormedText (const juce::String& text) noexcept
 {
-    return isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return external::isWellFormedUtf8 (text.toRawUTF8(), text.getNumBytesAsUTF8());
 }
 
 // Character references can still bring code points that UTF-8 cannot carry (surrogates, values
@@ -98,9 +58,10 @@ bool holdsOnlyWellFormedText (const juce::ValueTree& tree)
     return true;
 }
 
-// The XML text of a block, or an empty string when the container is unusable. Only the bytes
-// that are really there are read, and the text stops at the first NUL.
-juce::String extractBlockText (const void* data, int sizeInBytes)
+// The XML text of a block, or an empty text when the container is unusable. Only the bytes that
+// are really there are read, and the text stops at the first NUL; anything after it (the VST3
+// wrapper's trailer, say) is not looked at.
+std::string_view extractBlockText (const void* data, int sizeInBytes)
 {
     if (data == nullptr || sizeInBytes <= 8)
         return {};
@@ -122,85 +83,7 @@ juce::String extractBlockText (const void* data, int sizeInBytes)
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, available)))
         length = static_cast<size_t> (nul - text);
 
-    if (length == 0)
-        return {};
-
-    // A NUL-terminated copy, checked before anything decodes it: on a truncated or malformed
-    // UTF-8 sequence JUCE's readers step past the terminator and read beyond the buffer, so a
-    // text that is not well-formed UTF-8 is treated like one that is not XML.
-    juce::HeapBlock<char> copy (length + 1, true);
-    std::memcpy (copy.get(), text, length);
-
-    if (! isWellFormedUtf8 (copy.get(), length))
-        return {};
-
-    return juce::String (juce::CharPointer_UTF8 (copy.get()), juce::CharPointer_UTF8 (copy.get() + length));
-}
-
-// JUCE's XML reader loops for ever on a processing instruction ("<?...?>") inside an element that
-// is followed by text. Nothing that writes a state block puts one there, so such a text is
-// treated like one that is not XML. The root element starts at the first tag that is neither a
-// comment, a declaration ("<!") nor an instruction ("<?").
-bool hasProcessingInstructionInsideRoot (const juce::String& text)
-{
-    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    size_t position = 0;
-
-    for (;;)
-    {
-        position = bytes.find ('<', position);
-
-        if (position == std::string_view::npos)
-            return false;
-
-        if (bytes.compare (position, 4, "<!--") == 0)
-        {
-            const auto commentEnd = bytes.find ("-->", position + 4);
-
-            if (commentEnd == std::string_view::npos)
-                return false;
-
-            position = commentEnd + 3;
-            continue;
-        }
-
-        if (position + 1 < bytes.size() && (bytes[position + 1] == '?' || bytes[position + 1] == '!'))
-        {
-            ++position;
-            continue;
-        }
-
-        return bytes.find ("<?", position) != std::string_view::npos;
-    }
-}
-
-// JUCE's XML reader steps past the end of its text on a numeric character reference that does not
-// end in ';', and overflows an int on long ones. Every "&#" must start a reference of at most 7
-// decimal or 6 hexadecimal digits (enough for any code point) closed by ';'.
-bool hasOnlyWellFormedCharacterReferences (const juce::String& text)
-{
-    const std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
-    const auto isDecimal = [] (char c) { return c >= '0' && c <= '9'; };
-    const auto isHex = [] (char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); };
-
-    for (auto position = bytes.find ("&#"); position != std::string_view::npos; position = bytes.find ("&#", position + 2))
-    {
-        auto digits = position + 2;
-        const bool hex = digits < bytes.size() && (bytes[digits] == 'x' || bytes[digits] == 'X');
-        const size_t maximumDigits = hex ? 6 : 7;
-
-        if (hex)
-            ++digits;
-
-        size_t count = 0;
-        while (digits + count < bytes.size() && (hex ? isHex (bytes[digits + count]) : isDecimal (bytes[digits + count])))
-            ++count;
-
-        if (count == 0 || count > maximumDigits || digits + count >= bytes.size() || bytes[digits + count] != ';')
-            return false;
-    }
-
-    return true;
+    return { text, length };
 }
 
 // XML allows an attribute name twice, and so does a tree built from it. The tree state reads the
@@ -293,7 +176,15 @@ void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
 juce::ValueTree KestrelwaveAudioProcessor::copyStateForSaving()
 {
     const ScopedStateLock lock (*this);
-    return apvts.copyState();
+
+    // A root-note move still waiting lands first where it can (the message thread), so that the
+    // live state and the saved one agree; on any other thread the copy gets the moved bands.
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        applyPendingRootMove();
+
+    auto copy = apvts.copyState();
+    moveBandsOfCopyToItsRoot (copy);
+    return copy;
 }
 
 void KestrelwaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
@@ -316,21 +207,31 @@ void KestrelwaveAudioProcessor::setStateInformation (const void* data, int sizeI
     loadStateBlock (data, sizeInBytes);
 }
 
-bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInBytes)
+juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes)
 {
     const auto text = extractBlockText (data, sizeInBytes);
 
-    if (text.isEmpty() || hasProcessingInstructionInsideRoot (text) || ! hasOnlyWellFormedCharacterReferences (text))
-        return false;
+    if (text.empty())
+        return {};
 
-    const auto xml = juce::parseXML (text);
+    const auto xml = external::parseXml (text, {});
 
     if (xml == nullptr)
-        return false;
+        return {};
 
     auto tree = juce::ValueTree::fromXml (*xml);
 
-    if (! tree.isValid() || tree.getType().toString() != juce::String (stateType) || ! holdsOnlyWellFormedText (tree))
+    if (! tree.isValid() || tree.getType().toString() != juce::String (KestrelwaveAudioProcessor::stateType) || ! holdsOnlyWellFormedText (tree))
+        return {};
+
+    return tree;
+}
+
+bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInBytes)
+{
+    auto tree = readStateBlockTree (data, sizeInBytes);
+
+    if (! tree.isValid())
         return false;
 
     const ScopedStateLock lock (*this);
@@ -338,14 +239,17 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
 
     // The loaded state brings its own band frequencies: a move still waiting for the message
     // thread belongs to the state being replaced.
-    pendingRootMove.store (-1);
+    rootMovePending.store (false);
 
     isLoadingState.store (true);
     replaceStateTree (tree);
     isLoadingState.store (false);
 
     if (rootNoteParam != nullptr)
+    {
         lastRootNote.store (rootNoteFromValue (rootNoteParam->load()));
+        bandsRoot.store (lastRootNote.load());
+    }
 
     return true;
 }

@@ -19,13 +19,8 @@ void applyResetEqPointsAnswer (KestrelwaveAudioProcessor& processor, int result)
     if (result != confirmResult)
         return;
 
-    // One step for a host's state save or load on another thread.
-    processor.withStateLock ([&processor]
-    {
-        processor.undoManager.beginNewTransaction (resetEqPointsTransaction);
-        processor.snapBandsToRoot();
-        processor.undoManager.beginNewTransaction();
-    });
+    // One undo step, and one for a host's state save or load on another thread.
+    processor.performUndoStep (resetEqPointsTransaction, [&processor] { processor.snapBandsToRoot(); });
 }
 
 juce::PopupMenu createRootNoteMenu()

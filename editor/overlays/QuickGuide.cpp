@@ -73,7 +73,7 @@ void QuickGuide::buildPages()
 
     pages.push_back ({ "Hidden Features and Tips",
                        "Ctrl scroll on the analyzer to zoom in. Ctrl scroll on an HPF or LPF band point to change "
-                       "slope. Double click a knob to type an exact value. Hover over the FW logo to see the version "
+                       "slope. Double click a knob to type an exact value. Hover over the title to see the version "
                        "number. Double click the preset name to open your presets folder. The octave shift arrows in "
                        "the bottom right of the analyzer shift all bands simultaneously." });
 

@@ -51,10 +51,11 @@ std::vector<TutorialStep> buildTutorialSteps (const TutorialTargets& t)
                        "their major equivalents so the cuts avoid in-key notes." });
 
     steps.push_back ({ t.eqCurve, "EQ Analyzer",
-                       "Shows the combined frequency response of all active bands in real time. Drag any band point "
-                       "up or down to adjust gain, or left and right to shift frequency. Ctrl+scroll on the analyzer "
-                       "to zoom the frequency axis. Ctrl+scroll directly on an HPF or LPF band point to step through "
-                       "filter slopes: 6, 12, 24, 48, 96, 120, or 128 dB/oct." });
+                       "Shows the combined frequency response of all active bands in real time. Unlock the points "
+                       "with the lock at the top left, then drag a band point up or down to adjust gain, or left "
+                       "and right to shift frequency. Ctrl+scroll on the analyzer to zoom the frequency axis. "
+                       "Ctrl+scroll directly on an HPF or LPF band point to step through filter slopes: 6, 12, 24, "
+                       "48, 96, 120, or 128 dB/oct." });
 
     steps.push_back ({ gainArea, "Band Gain, Q and Saturation",
                        "Gain sets boost or cut in dB. Q narrows or widens the frequency bell. Sat adds harmonic "
@@ -69,12 +70,12 @@ std::vector<TutorialStep> buildTutorialSteps (const TutorialTargets& t)
     steps.push_back ({ unionOfTargets (inBand0 (t.band0WidthCaption), inBand0 (t.band0SoloRangeSlider)), "Band Solo Width",
                        "Solo isolates this band for focused listening. The width slider only appears when the band "
                        "is soloed. On the analyzer, drag the left or right handles to set the frequency boundary of "
-                       "the solo region. Drag the center handle up to widen or down to narrow the stereo field." });
+                       "the solo region. Drag the center handle up to widen or down to narrow it." });
 
     steps.push_back ({ inBand0 (t.band0ChainViewport), "Signal Chain",
-                       "Each row is a processing stage within this band. Click the toggle on the left of any row to "
-                       "enable or disable it. Drag a row by its left handle to reorder the chain. Processing runs "
-                       "from top to bottom, so order matters." });
+                       "Each row is a processing stage within this band. Click the toggle on the right of a row to "
+                       "enable or disable it. Drag a row by its left handle to reorder the list. The order is for "
+                       "display only and does not change the processing." });
 
     steps.push_back ({ unionOfTargets (t.dryWetKnob, t.makeupKnob), "Master Dry/Wet and Makeup",
                        "Dry/Wet blends the processed signal with the unprocessed dry signal. Lower values create a "

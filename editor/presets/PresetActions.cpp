@@ -15,19 +15,18 @@ bool loadPresetUndoable (KestrelwaveAudioProcessor& processor, const juce::Memor
     if (stateBlock.isEmpty())
         return false;
 
-    // One step for a host's state save or load on another thread: it sees the state before or
-    // after the load, never between.
-    return processor.withStateLock ([&]
-    {
-        // Taking the current state records pending parameter changes in the transaction that is
-        // open now, so this happens before the load's own transaction is named.
-        auto action = PresetLoadAction::fromCurrentState (processor, stateBlock, name, index);
+    // One undo step, and one for a host's state save or load on another thread: it sees the
+    // state before or after the load, never between. Parameter changes still waiting for the
+    // state tree are recorded in the transaction open before it.
+    bool loaded = false;
 
-        processor.undoManager.beginNewTransaction (transactionName);
-        const bool loaded = processor.undoManager.perform (action.release());
-        processor.undoManager.beginNewTransaction();
-        return loaded;
+    processor.performUndoStep (transactionName, [&]
+    {
+        auto action = PresetLoadAction::fromCurrentState (processor, stateBlock, name, index);
+        loaded = processor.undoManager.perform (action.release());
     });
+
+    return loaded;
 }
 
 juce::Result savePresetToFile (KestrelwaveAudioProcessor& processor, const juce::File& file)
@@ -58,15 +57,13 @@ juce::Result savePresetToFile (KestrelwaveAudioProcessor& processor, const juce:
 
 void initialisePreset (KestrelwaveAudioProcessor& processor)
 {
-    // A host's state save on another thread sees all of the reset or none of it.
-    processor.withStateLock ([&]
+    // One undo step, which a host's state save on another thread sees all of or none of. The
+    // root note and the Anti-Key switch come before the bands, so the band moves their listeners
+    // make on the way are overwritten by the bands' defaults.
+    processor.performUndoStep (initPresetTransaction, [&]
     {
-        processor.undoManager.beginNewTransaction (initPresetTransaction);
-
         for (auto* parameter : processor.getParameters())
             parameter->setValueNotifyingHost (parameter->getDefaultValue());
-
-        processor.undoManager.beginNewTransaction();
 
         processor.setPresetName (defaultPresetName);
         processor.currentPresetIndex.store (-1);

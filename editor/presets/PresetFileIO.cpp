@@ -1,5 +1,8 @@
 #include "editor/presets/PresetFileIO.h"
 
+#include "engine/ExternalXml.h"
+#include "engine/Platform.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -8,20 +11,9 @@ namespace kestrelwave::presets
 {
 std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file)
 {
-    if (! file.existsAsFile())
-        return std::nullopt;
-
-    juce::FileInputStream in (file);
-
-    if (in.failedToOpen())
-        return std::nullopt;
-
-    juce::MemoryBlock content;
-
-    if (const auto size = in.getTotalLength(); size > 0)
-        in.readIntoMemoryBlock (content);
-
-    return content;
+    // The magic and the length field, the text, its NUL.
+    constexpr std::size_t largestPresetFile = 8 + external::largestStateText + 1;
+    return platform::readRegularFile (file, largestPresetFile);
 }
 
 juce::Result writeFileReplacing (const juce::File& file, const juce::MemoryBlock& content)

@@ -7,7 +7,8 @@
 // Reading and writing the bytes of a preset file.
 namespace kestrelwave::presets
 {
-// The whole content of a file; nothing when it cannot be read (missing, a folder, no permission).
+// The whole content of a file; nothing when it cannot or must not be read (missing, a folder, a
+// named pipe or device, no permission, larger than any state block).
 std::optional<juce::MemoryBlock> readPresetFile (const juce::File& file);
 
 // Replaces the file's whole content: the bytes go to a hidden temporary file beside it, which then

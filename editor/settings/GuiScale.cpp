@@ -46,7 +46,26 @@ float recommendedGuiScaleForUserArea (int width, int height) noexcept
     return 1.0f;
 }
 
-float getRecommendedGuiScale (juce::Rectangle<int> editorScreenBounds, const std::vector<DisplayAreas>& displays)
+float fittingGuiScaleForUserArea (int width, int height) noexcept
+{
+    const auto recommended = recommendedGuiScaleForUserArea (width, height);
+
+    if (width <= 0 || height <= 0)
+        return recommended;
+
+    // The recommended scale is the largest that fits whenever 1.0 does; below that only 0.75 is
+    // offered.
+    const double fitHeight = static_cast<double> (height - heightAllowance) / baseEditorHeight;
+    const double fitWidth = static_cast<double> (width - widthAllowance) / baseEditorWidth;
+
+    return std::min (fitHeight, fitWidth) + scaleTolerance >= 1.0 ? recommended : minimumGuiScale;
+}
+
+namespace
+{
+// The display the editor is on (the one it overlaps most), or, when the editor has no area yet
+// or overlaps none, the one with the largest user area; null without displays.
+const DisplayAreas* displayForEditor (juce::Rectangle<int> editorScreenBounds, const std::vector<DisplayAreas>& displays)
 {
     const DisplayAreas* chosen = nullptr;
 
@@ -84,10 +103,28 @@ float getRecommendedGuiScale (juce::Rectangle<int> editorScreenBounds, const std
         }
     }
 
+    return chosen;
+}
+} // namespace
+
+float getRecommendedGuiScale (juce::Rectangle<int> editorScreenBounds, const std::vector<DisplayAreas>& displays)
+{
+    const auto* chosen = displayForEditor (editorScreenBounds, displays);
+
     if (chosen == nullptr)
         return recommendedGuiScaleForUserArea (0, 0);
 
     return recommendedGuiScaleForUserArea (chosen->userArea.getWidth(), chosen->userArea.getHeight());
+}
+
+float getFittingGuiScale (juce::Rectangle<int> editorScreenBounds, const std::vector<DisplayAreas>& displays)
+{
+    const auto* chosen = displayForEditor (editorScreenBounds, displays);
+
+    if (chosen == nullptr)
+        return fittingGuiScaleForUserArea (0, 0);
+
+    return fittingGuiScaleForUserArea (chosen->userArea.getWidth(), chosen->userArea.getHeight());
 }
 
 float clampGuiScale (float requested, float recommended) noexcept
@@ -100,10 +137,10 @@ juce::Point<int> scaledEditorSize (float scale) noexcept
     return { scaled (baseEditorWidth, scale), scaled (baseEditorHeight, scale) };
 }
 
-StartupGuiScale chooseStartupGuiScale (const juce::File& settingsFile, float recommended)
+StartupGuiScale chooseStartupGuiScale (const juce::File& settingsFile, float recommended, float fitting)
 {
     if (settingsFile == juce::File() || ! settingsFile.existsAsFile())
-        return { recommended, true };
+        return { fitting, true };
 
     double stored = -1.0;
 
@@ -113,7 +150,7 @@ StartupGuiScale chooseStartupGuiScale (const juce::File& settingsFile, float rec
     if (stored > 0.0 && stored <= recommended + scaleTolerance)
         return { static_cast<float> (stored), false };
 
-    return { recommended, true };
+    return { fitting, true };
 }
 
 void writeGuiScale (const juce::File& settingsFile, float scale)

@@ -30,6 +30,13 @@ float recommendedGuiScaleForUserArea (int width, int height) noexcept;
 // editor has no area yet, for the display with the largest user area.
 float getRecommendedGuiScale (juce::Rectangle<int> editorScreenBounds, const std::vector<DisplayAreas>& displays);
 
+// The scale to open at when none is stored: the largest offered scale (0.75, 1.0, 1.25, 1.5) up to
+// the recommended one whose editor, with the same room for a title bar and borders, fits the user
+// area; 0.75 when none does. It differs from the recommended scale only on a display smaller than
+// the base layout, where a window at 1.0 would reach past the screen's edges.
+float fittingGuiScaleForUserArea (int width, int height) noexcept;
+float getFittingGuiScale (juce::Rectangle<int> editorScreenBounds, const std::vector<DisplayAreas>& displays);
+
 // A scale limited to 0.75 .. recommended.
 float clampGuiScale (float requested, float recommended) noexcept;
 
@@ -37,14 +44,14 @@ float clampGuiScale (float requested, float recommended) noexcept;
 juce::Point<int> scaledEditorSize (float scale) noexcept;
 
 // What the editor applies at start, and whether it writes it back: the stored scale when it is a
-// positive number not above the recommended one, else the recommended scale, written.
+// positive number not above the recommended one, else the fitting scale, written.
 struct StartupGuiScale
 {
     float scale;
     bool save;
 };
 
-StartupGuiScale chooseStartupGuiScale (const juce::File& settingsFile, float recommended);
+StartupGuiScale chooseStartupGuiScale (const juce::File& settingsFile, float recommended, float fitting);
 
 // Writes "guiScale" into the settings file, keeping its other attributes.
 void writeGuiScale (const juce::File& settingsFile, float scale);

@@ -1,5 +1,6 @@
 #include "editor/settings/UiSettingsFile.h"
 
+#include "engine/ExternalXml.h"
 #include "engine/Platform.h"
 
 #include <algorithm>
@@ -45,22 +46,12 @@ juce::File getUiSettingsFile()
 
 std::unique_ptr<juce::XmlElement> readUiSettings (const juce::File& file)
 {
-    if (file == juce::File() || ! file.existsAsFile())
+    if (file == juce::File())
         return nullptr;
 
-    juce::MemoryBlock bytes;
-
-    if (! file.loadFileAsData (bytes))
-        return nullptr;
-
-    // JUCE's text readers can step past the end of malformed UTF-8, so such a file counts as garbage.
-    const auto* text = static_cast<const char*> (bytes.getData());
-    const auto size = static_cast<int> (bytes.getSize());
-
-    if (size <= 0 || ! juce::CharPointer_UTF8::isValidString (text, size))
-        return nullptr;
-
-    return juce::parseXML (juce::String::fromUTF8 (text, size));
+    // A file far larger than any we write is not read at all, so the next write replaces it
+    // rather than carrying it along on every save.
+    return external::parseXmlFile (file, { external::largestSettingsFile });
 }
 
 void writeUiSettings (const juce::File& file, const std::vector<std::pair<juce::String, juce::String>>& attributes)

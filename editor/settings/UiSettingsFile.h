@@ -21,7 +21,8 @@ inline constexpr const char* guiScaleAttribute = "guiScale";
 // empty juce::File when there is no application-data folder: no settings are read or written.
 juce::File getUiSettingsFile();
 
-// The root element of the file, whatever its tag; null when the file is missing, not text or not XML.
+// The root element of the file, whatever its tag; null when the file is missing, not a regular
+// file, larger than any settings file, or not XML of the kind the product writes.
 std::unique_ptr<juce::XmlElement> readUiSettings (const juce::File& file);
 
 // Sets the given attributes in the file and leaves its other attributes alone. A file that holds

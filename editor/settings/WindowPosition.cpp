@@ -51,6 +51,34 @@ juce::Array<juce::Rectangle<int>> getDesktopUserAreas()
     return areas;
 }
 
+juce::Point<int> positionWithTitleBarOnScreen (juce::Rectangle<int> outerBounds, int titleBarHeight,
+                                               const juce::Array<juce::Rectangle<int>>& userAreas) noexcept
+{
+    if (userAreas.isEmpty())
+        return outerBounds.getPosition();
+
+    auto area = userAreas.getFirst();
+    juce::int64 largestOverlap = 0;
+
+    for (const auto& candidate : userAreas)
+    {
+        const auto overlap = candidate.getIntersection (outerBounds);
+        const auto size = juce::int64 (overlap.getWidth()) * overlap.getHeight();
+
+        if (size > largestOverlap)
+        {
+            largestOverlap = size;
+            area = candidate;
+        }
+    }
+
+    // A window wider than the area keeps covering all of it; a narrower one stays wholly inside.
+    const auto widthLimit = area.getRight() - outerBounds.getWidth();
+    const auto x = juce::jlimit (juce::jmin (area.getX(), widthLimit), juce::jmax (area.getX(), widthLimit), outerBounds.getX());
+    const auto y = juce::jlimit (area.getY(), juce::jmax (area.getY(), area.getBottom() - juce::jmax (titleBarHeight, 0)), outerBounds.getY());
+    return { x, y };
+}
+
 WindowPositionKeeper::WindowPositionKeeper()
     : settingsFile (getUiSettingsFile)
 {

@@ -17,6 +17,13 @@ bool isPositionOnScreen (int x, int y, int width, int height, const juce::Array<
 // The desktop's user areas (displays less task bars), in its order.
 juce::Array<juce::Rectangle<int>> getDesktopUserAreas();
 
+// Where a window with these outer bounds (frame included) goes so that its title bar, its top
+// `titleBarHeight` pixels, lies inside the user area it overlaps most (the first one when it
+// overlaps none): moved down or up just far enough, and sideways so that it spans the area's
+// width as far as it can. A window whose title bar is already there stays; without user areas too.
+juce::Point<int> positionWithTitleBarOnScreen (juce::Rectangle<int> outerBounds, int titleBarHeight,
+                                               const juce::Array<juce::Rectangle<int>>& userAreas) noexcept;
+
 // The window that holds the editor, as the restore sees it.
 enum class TopLevelWindow
 {

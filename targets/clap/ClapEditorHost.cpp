@@ -180,7 +180,11 @@ bool ClapEditorHost::setVisible (bool shouldBeVisible)
 
 bool ClapEditorHost::setHostScale (double scale)
 {
-    if (window == nullptr || ! std::isfinite (scale) || scale <= 0.0)
+    // Beyond these no display is, and the editor's pixel sizes would overflow; the host is told
+    // the scale cannot be applied.
+    constexpr double smallestHostScale = 0.25, largestHostScale = 8.0;
+
+    if (window == nullptr || ! (scale >= smallestHostScale && scale <= largestHostScale))
         return false;
 
     JuceRuntime::onMessageThread ([&] { window->setHostScale (scale); });

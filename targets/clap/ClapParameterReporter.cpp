@@ -130,6 +130,16 @@ bool ClapParameterReporter::emitPending (const clap_output_events_t* out, uint32
     if (out == nullptr || out->try_push == nullptr)
         return false;
 
+    // The gesture state is the consumer's alone; a second consumer at once leaves it alone.
+    if (consumerInside.exchange (true, std::memory_order_acquire))
+        return false;
+
+    const struct Leave
+    {
+        std::atomic<bool>& inside;
+        ~Leave() { inside.store (false, std::memory_order_release); }
+    } leave { consumerInside };
+
     if (! anyPending.exchange (false, std::memory_order_acq_rel))
         return true;
 

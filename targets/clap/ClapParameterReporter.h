@@ -30,7 +30,8 @@ public:
     ~ClapParameterReporter() override;
 
     // Consumer side. Pushes every pending event at the given sample time; returns false when the
-    // host's queue refused one (what was not sent stays pending).
+    // host's queue refused one (what was not sent stays pending). A call made while another
+    // consumer is inside (a host's params.flush during process) pushes nothing and returns false.
     bool emitPending (const clap_output_events_t* out, uint32_t time) noexcept;
     bool hasPending() const noexcept { return anyPending.load (std::memory_order_acquire); }
 
@@ -100,6 +101,7 @@ private:
     std::unique_ptr<Slot[]> slots;
     uint32_t slotCount = 0;
     std::atomic<bool> anyPending { false };
+    std::atomic<bool> consumerInside { false };
 
     JUCE_DECLARE_NON_COPYABLE (ClapParameterReporter)
 };

@@ -2,6 +2,8 @@
 
 #include "ParameterIds.h"
 
+#include "engine/ExternalXml.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -160,11 +162,16 @@ bool ClapParameterTable::valueToText (const Entry& entry, double plainValue, cha
 
 bool ClapParameterTable::textToValue (const Entry& entry, const char* text, double& plainValue)
 {
-    if (text == nullptr)
+    // The text must be UTF-8; JUCE's decoder reads past the end of a broken sequence.
+    if (text == nullptr || ! external::isWellFormedUtf8 (text, std::strlen (text)))
         return false;
 
     const auto typed = juce::String::fromUTF8 (text);
     const float normalised = entry.parameter->getValueForText (typed);
+
+    // "nan" and the like read as a number that is none.
+    if (! std::isfinite (normalised))
+        return false;
 
     // A choice's text parser falls back to the first choice for text it does not know; the host
     // is told the text was not understood instead of getting that choice.

@@ -1,11 +1,14 @@
 #include "ClapPluginInstance.h"
 
+#include "engine/ExternalXml.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <array>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 namespace kestrelwave::clapbridge
 {
@@ -16,8 +19,9 @@ namespace
 constexpr uint32_t largestPreparedBlock = 16384;
 constexpr uint32_t blockSizeWhenUnannounced = 1024;
 
-// A state stream longer than this is not a state of ours.
-constexpr std::size_t largestStateBytes = 64u * 1024u * 1024u;
+// A state stream longer than this is not a state of ours: the block's magic, length field, text
+// of the largest size the state load accepts, and its NUL.
+constexpr std::size_t largestStateBytes = 8 + external::largestStateText + 1;
 
 const char* portTypeFor (uint32_t channels) noexcept
 {
@@ -350,11 +354,15 @@ bool ClapPluginInstance::activate (double newSampleRate, uint32_t, uint32_t maxF
 
 void ClapPluginInstance::deactivate()
 {
-    if (! active)
+    if (! active.exchange (false))
         return;
 
     processing = false;
-    active = false;
+
+    // A process() or reset() that a careless host runs meanwhile finishes before the buffers go.
+    while (audioCallInside.load())
+        std::this_thread::yield();
+
     processor->releaseResources();
 }
 
@@ -374,8 +382,13 @@ void ClapPluginInstance::stopProcessing() noexcept
 
 void ClapPluginInstance::reset() noexcept
 {
+    if (audioCallInside.exchange (true))
+        return;
+
     if (processor != nullptr && active)
         processor->reset();
+
+    audioCallInside = false;
 }
 
 void ClapPluginInstance::onMainThread()
@@ -602,10 +615,11 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
     if (processor == nullptr || stream.read == nullptr)
         return false;
 
-    juce::MemoryBlock block;
+    std::vector<char> block;
     std::array<char, 4096> chunk {};
 
-    // A host stream may hand out the bytes in pieces of any size; read to its end.
+    // A host stream may hand out the bytes in pieces of any size, down to one byte a call; read to
+    // its end. The vector grows geometrically, so small pieces cost no copy of all read so far.
     for (;;)
     {
         const int64_t got = stream.read (&stream, chunk.data(), chunk.size());
@@ -616,24 +630,26 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
         if (got < 0 || static_cast<uint64_t> (got) > chunk.size())
             return false;
 
-        block.append (chunk.data(), static_cast<size_t> (got));
+        block.insert (block.end(), chunk.data(), chunk.data() + got);
 
-        if (block.getSize() > largestStateBytes)
+        if (block.size() > largestStateBytes)
             return false;
     }
 
-    // The processor ignores a block that is not one of its own; the host is told it failed.
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-
-    if (xml == nullptr || ! xml->hasTagName (KestrelwaveAudioProcessor::stateType))
-        return false;
+    // The processor refuses a block that is not one of its own, changing nothing; the host is
+    // told it failed.
+    auto* ours = dynamic_cast<KestrelwaveAudioProcessor*> (processor.get());
+    bool loaded = false;
 
     JuceRuntime::onMessageThread ([&]
     {
         // The host re-reads every value below; the load's own changes are not reported one by one.
         const ClapParameterReporter::ScopedSilence silence (*processor);
-        processor->setStateInformation (block.getData(), static_cast<int> (block.getSize()));
+        loaded = ours != nullptr && ours->loadStateBlock (block.data(), static_cast<int> (block.size()));
     });
+
+    if (! loaded)
+        return false;
 
     if (hostParams != nullptr && hostParams->rescan != nullptr)
         hostParams->rescan (&host, clapabi::paramRescanValues);

@@ -122,7 +122,12 @@ private:
     ClapPlayHead playHead;
 
     PortLayout ports;
-    bool active = false;
+
+    // Hosts must not activate or deactivate while process() runs, but some do: deactivate() clears
+    // `active` and then waits for a process() that is inside (the audio thread never waits; a
+    // process() that finds the instance inactive, or another one inside, refuses at once).
+    std::atomic<bool> active { false };
+    std::atomic<bool> audioCallInside { false };
     double sampleRate = 0.0;
     uint32_t maxSliceFrames = 0;
     juce::AudioBuffer<float> workBuffer;

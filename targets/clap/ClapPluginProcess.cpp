@@ -31,6 +31,17 @@ const float* hostInputChannel (const clap_process_t& process, uint32_t port, uin
 
 int32_t ClapPluginInstance::process (const clap_process_t& processData) noexcept
 {
+    // Taken before `active` is read, so deactivate() either sees this call inside and waits for
+    // it, or this call sees the instance inactive; a second process() at once is refused.
+    if (audioCallInside.exchange (true))
+        return clapabi::processError;
+
+    const struct Leave
+    {
+        std::atomic<bool>& inside;
+        ~Leave() { inside = false; }
+    } leave { audioCallInside };
+
     if (! active || processor == nullptr)
         return clapabi::processError;
 

@@ -149,6 +149,35 @@ TEST (AntiKey, AutomationOnTheAudioThreadPostsNothingAndMovesTheBandsOnTheMessag
     expectBandsNear (p, { noteToFrequency (9, 1), noteToFrequency (9, 2), noteToFrequency (9, 3), noteToFrequency (9, 4), noteToFrequency (9, 5) });
 }
 
+// Inside the editor's steps the switches act there and then; with a root change the placement is
+// part of the "Root Note Change" step. A host's own parameter call on the message thread is
+// answered on the next turn of the message loop.
+TEST (AntiKey, InsideAStepTheSwitchesActAtOnce)
+{
+    KestrelwaveAudioProcessor p;
+    AntiKeyManager manager (p);
+
+    p.performUndoStep ({}, [&p] { setRaw (p, "antiKeyEnabled", 1.0f); });
+    EXPECT_TRUE (manager.isActive());
+    expectBandsNear (p, clashBands (0, false));
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: apply intervals");
+
+    p.performUndoStep ({}, [&p] { setRaw (p, "rootNote", 9.0f); });
+    expectBandsNear (p, clashBands (9, false));
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
+
+    ASSERT_TRUE (p.undoManager.undo());
+    expectBandsNear (p, clashBands (0, false));
+    EXPECT_TRUE (manager.isActive());
+
+    setRaw (p, "antiKeyEnabled", 0.0f);
+    EXPECT_TRUE (manager.isActive());
+    pumpMessages();
+    EXPECT_FALSE (manager.isActive());
+    expectBandsNear (p, { 32.70, 65.41, 130.81, 261.63, 523.25 });
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: restore");
+}
+
 TEST (AntiKey, NewManagerSavesTheBandsAsTheyAreWhenItFirstActs)
 {
     KestrelwaveAudioProcessor p;

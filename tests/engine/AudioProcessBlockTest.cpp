@@ -239,7 +239,9 @@ TEST (AudioProcessBlock, SoloBandPassEdges)
         { 200.0f, 800.0f, 200.0, 800.0 },
         { 200.0f, 250.0f, 223.607 / std::pow (2.0, 0.25), 223.607 * std::pow (2.0, 0.25) }, // at least half an octave
         { 0.0f, 0.0f, bandFrequency / std::pow (2.0, 0.25), bandFrequency * std::pow (2.0, 0.25) }, // band frequency, SoloWidth 0.5
-        { 15.0f, 900.0f, bandFrequency / std::pow (2.0, 0.25), bandFrequency * std::pow (2.0, 0.25) }, // below 20 Hz: not a valid pair
+        { 15.0f, 900.0f, 20.0, 900.0 },                              // a lower edge below 20 Hz: the high-pass at 20 Hz
+        { 0.0f, 900.0f, bandFrequency / std::pow (2.0, 0.25), bandFrequency * std::pow (2.0, 0.25) }, // no lower edge: not a range
+        { 5.0f, 15.0f, bandFrequency / std::pow (2.0, 0.25), bandFrequency * std::pow (2.0, 0.25) },  // all below 20 Hz: not a range
     };
 
     for (const auto& c : cases)

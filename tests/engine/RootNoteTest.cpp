@@ -87,13 +87,20 @@ TEST (RootNote, RootChangeMovesEveryBandAsOneNamedStep)
     p.commitParameterChanges();
     const std::array<double, 5> before { 40.0, bandFreq (p, 1), bandFreq (p, 2), bandFreq (p, 3), bandFreq (p, 4) };
 
-    setRaw (p, "rootNote", 2.0f);
-    EXPECT_EQ (p.lastRootNote.load(), 2);
-    pumpMessages();
-
     std::array<double, 5> moved {};
     for (size_t band = 0; band < 5; ++band)
         moved[band] = before[band] * semitone * semitone;
+
+    // As a note button does it: inside a step of its own, where the bands move there and then.
+    p.performUndoStep ({}, [&p, &moved]
+    {
+        setRaw (p, "rootNote", 2.0f);
+        EXPECT_EQ (p.lastRootNote.load(), 2);
+        EXPECT_FALSE (p.hasPendingRootMove());
+        expectBandsNear (p, moved);
+    });
+    pumpMessages();
+
     expectBandsNear (p, moved);
     EXPECT_NEAR (bandFreq (p, 0), 44.90, 1.0e-2);
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
@@ -109,6 +116,32 @@ TEST (RootNote, RootChangeMovesEveryBandAsOneNamedStep)
     EXPECT_FLOAT_EQ (raw (p, "rootNote"), 2.0f);
     expectBandsNear (p, moved);
     EXPECT_EQ (p.lastRootNote.load(), 2);
+}
+
+// Inside a named step (Init) the move is recorded in that step, not in one of its own.
+TEST (RootNote, InsideANamedStepTheMoveIsPartOfIt)
+{
+    KestrelwaveAudioProcessor p;
+    const auto notesOf = [] (int root) -> std::array<double, 5>
+    {
+        return { noteToFrequency (root, 1), noteToFrequency (root, 2), noteToFrequency (root, 3), noteToFrequency (root, 4), noteToFrequency (root, 5) };
+    };
+
+    p.performUndoStep ({}, [&p] { setRaw (p, "rootNote", 2.0f); });
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
+
+    p.performUndoStep ("Init Preset", [&p] { setRaw (p, "rootNote", 7.0f); });
+    expectBandsNear (p, notesOf (7));
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Init Preset");
+    pumpMessages();
+
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (raw (p, "rootNote"), 2.0f);
+    expectBandsNear (p, notesOf (2));
+    ASSERT_TRUE (p.undoManager.undo());
+    EXPECT_FLOAT_EQ (raw (p, "rootNote"), 0.0f);
+    expectBandsNear (p, notesOf (0));
+    EXPECT_FALSE (p.undoManager.canUndo());
 }
 
 TEST (RootNote, ClampedBandLosesItsOffsetOnTheWayBack)
@@ -165,6 +198,7 @@ TEST (RootNote, LoadCancelsAMoveThatIsStillWaiting)
 {
     KestrelwaveAudioProcessor source;
     setRaw (source, "rootNote", 5.0f);
+    pumpMessages (20);
     setRaw (source, "band2FreqHz", 150.0f);
     const auto block = saveState (source);
 
@@ -187,4 +221,77 @@ TEST (RootNote, OtherParametersAreIgnored)
     p.parameterChanged ("band0Gain", 7.0f);
     EXPECT_FALSE (p.hasPendingRootMove());
     EXPECT_EQ (p.lastRootNote.load(), 0);
+}
+
+// A save while a move from another thread still waits stores the bands its root implies: a host's
+// save on its own thread writes the moved bands into what it saves, one on the message thread
+// lets the move land first. Loaded into a fresh instance, either gives to the last bit what the
+// move gives the live bands.
+TEST (RootNote, ASaveWhileAMoveWaitsStoresTheMovedBands)
+{
+    for (const int root : { 2, 5, 9, 11 })
+    {
+        KestrelwaveAudioProcessor p;
+        setRaw (p, "band2FreqHz", 150.0f);
+        setRaw (p, "band4FreqHz", 19000.0f); // clamped on the way up
+        setRootFromAnotherThread (p, static_cast<float> (root));
+        ASSERT_TRUE (p.hasPendingRootMove());
+
+        juce::MemoryBlock fromHostThread;
+        std::thread host ([&] { fromHostThread = saveState (p); });
+        host.join();
+        EXPECT_TRUE (p.hasPendingRootMove()) << "only the message thread moves the live bands";
+
+        const auto fromMessageThread = saveState (p);
+        EXPECT_FALSE (p.hasPendingRootMove());
+
+        for (const auto* block : std::array<const juce::MemoryBlock*, 2> { &fromHostThread, &fromMessageThread })
+        {
+            KestrelwaveAudioProcessor fresh;
+            ASSERT_TRUE (load (fresh, *block));
+            EXPECT_EQ (fresh.lastRootNote.load(), root);
+
+            for (int band = 0; band < 5; ++band)
+                EXPECT_EQ (bandFreq (fresh, band), bandFreq (p, band)) << "root " << root << ", band " << band;
+
+            EXPECT_EQ (allRawValues (fresh), allRawValues (p));
+        }
+
+        pumpMessages (20);
+    }
+}
+
+// A host's own change on the message thread while its state call holds the state lock on another
+// thread: the listener does not wait for the lock (that host's load would wait for the listener's
+// parameter lock), the host's save stores the moved bands, and the move follows right after.
+TEST (RootNote, AChangeWhileAHostHoldsTheStateLockMovesRightAfter)
+{
+    KestrelwaveAudioProcessor p;
+    juce::WaitableEvent locked, changed;
+    juce::MemoryBlock saved;
+
+    std::thread host ([&]
+    {
+        p.withStateLock ([&]
+        {
+            locked.signal();
+            changed.wait (10000);
+            saved = saveState (p);
+        });
+    });
+
+    ASSERT_TRUE (locked.wait (10000));
+    setRaw (p, "rootNote", 7.0f);
+    EXPECT_TRUE (p.hasPendingRootMove());
+    changed.signal();
+    host.join();
+
+    pumpMessages (100);
+    EXPECT_FALSE (p.hasPendingRootMove());
+    expectBandsNear (p, { noteToFrequency (7, 1), noteToFrequency (7, 2), noteToFrequency (7, 3), noteToFrequency (7, 4), noteToFrequency (7, 5) });
+    EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
+
+    KestrelwaveAudioProcessor fresh;
+    ASSERT_TRUE (load (fresh, saved));
+    EXPECT_EQ (allRawValues (fresh), allRawValues (p));
 }

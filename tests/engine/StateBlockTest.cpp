@@ -1,6 +1,7 @@
 #include "StateTestHelpers.h"
 
 #include "engine/RootNote.h"
+#include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
 
@@ -40,6 +41,21 @@ juce::MemoryBlock rawTextBlock (const std::string& bytes)
     out.writeInt (static_cast<int> (bytes.size()));
     out.write (bytes.data(), bytes.size());
     return out.getMemoryBlock();
+}
+
+// The block as JUCE's VST3 wrapper stores it: followed by eight zero bytes, its private data (a
+// binary value tree), the data's size and "JUCEPrivateData".
+juce::MemoryBlock withVst3Trailer (juce::MemoryBlock block)
+{
+    juce::MemoryOutputStream trailer;
+    trailer.writeInt64 (0);
+    juce::ValueTree privateData ("JUCEPrivateData");
+    privateData.setProperty ("Bypass", false, nullptr);
+    privateData.writeToStream (trailer);
+    trailer.writeInt64 (static_cast<juce::int64> (trailer.getDataSize() - 8));
+    trailer << "JUCEPrivateData";
+    block.append (trailer.getData(), trailer.getDataSize());
+    return block;
 }
 
 juce::String blockText (const juce::MemoryBlock& block)
@@ -102,6 +118,7 @@ TEST (StateBlock, AllParametersAndTheNameSurviveARoundTrip)
         parameter->setValueNotifyingHost (defaultValue < 0.5f ? 0.75f : 0.25f);
     }
     source.setPresetName ("Bright \"Vox\" <1> & more");
+    pumpMessages (20); // the bands follow the new root note
 
     const auto sourceValues = allRawValues (source);
     KestrelwaveAudioProcessor target;
@@ -219,9 +236,10 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
           { { "band0CompAttack", 64.0f }, { "band0Gain", 5.0f }, { "band1Gain", 0.0f } } },
         { "text in other scripts", makeBlock (stateXml (juce::String::fromUTF8 (" presetName=\"Gr\xc3\xbc\xc3\x9f" "e \xe2\x80\x94 \xf0\x9f\x8e\xb8 &#x263A;\""), paramXml ("band0Gain", "2"))),
           { { "band0Gain", 2.0f } } },
-        { "comment and instruction before the root", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a <b> --><?app x?> <KestrelwaveV5>"
-                                                              + paramXml ("band0Gain", "7") + "<!-- c --></KestrelwaveV5>"),
+        { "comments before and inside the root", makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?><!-- a <b> --> <KestrelwaveV5>"
+                                                           + paramXml ("band0Gain", "7") + "<!-- c --></KestrelwaveV5>"),
           { { "band0Gain", 7.0f } } },
+        { "trailer after the NUL, as the VST3 wrapper adds it", withVst3Trailer (makeBlock (partial)), { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
         { "length field beyond the data", longerThanData, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
         { "text ends at the first NUL", textEndsAtNul, { { "band0Gain", 6.0f }, { "rootNote", 9.0f } } },
     };
@@ -277,6 +295,7 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "other root", makeBlock ("<OtherPlugin>" + paramXml ("band0Gain", "6") + "</OtherPlugin>") },
         { "root differs in case", makeBlock ("<kestrelwaveV5>" + paramXml ("band0Gain", "6") + "</kestrelwaveV5>") },
         { "older state type", makeBlock ("<KestrelwaveV4>" + paramXml ("band0Gain", "6") + "</KestrelwaveV4>") },
+        { "processing instruction before the root", makeBlock ("<?xml version=\"1.0\"?><?app x?><KestrelwaveV5>" + paramXml ("band0Gain", "6") + "</KestrelwaveV5>") },
         { "processing instruction inside the root", makeBlock (stateXml ("", "<?pi x?>text" + paramXml ("band0Gain", "6"))) },
         { "processing instruction inside an element", makeBlock (stateXml ("", "<Extra><?xml version=\"1.0\"?>a</Extra>" + paramXml ("band0Gain", "6"))) },
         { "not UTF-8", rawTextBlock (std::string ("<KestrelwaveV5 presetName=\"\xe9t\xe9\">") + "<PARAM id=\"band0Gain\" value=\"6\"/></KestrelwaveV5>") },
@@ -290,7 +309,17 @@ TEST (StateBlock, RejectedBlocksChangeNothing)
         { "UTF-8 sequence cut by the end", rawTextBlock ("<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f") },
     };
 
-    for (const auto& [what, block] : cases)
+    auto allCases = cases;
+    const auto hostile = kestrelwave::testsupport::hostileStateTexts();
+
+    for (const auto& [what, text] : hostile)
+        allCases.push_back ({ what.c_str(), makeBlock (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size()))) });
+
+    // 50,000 levels (350 kB): larger than any state; 200 levels of a state within the size.
+    allCases.push_back ({ "50,000 nested elements", rawTextBlock (kestrelwave::testsupport::deeplyNested ("KestrelwaveV5", 50000)) });
+    allCases.push_back ({ "200 nested elements", rawTextBlock (kestrelwave::testsupport::deeplyNested ("KestrelwaveV5", 200)) });
+
+    for (const auto& [what, block] : allCases)
     {
         SCOPED_TRACE (what);
         KestrelwaveAudioProcessor p;

@@ -1,6 +1,8 @@
-// Writes the seed corpus of the state fuzzer into the folder given as the only argument: state
-// blocks as a host would store them, partial and damaged ones, and containers that are broken.
+// Writes the seed corpora of the fuzzers: into the first folder, state blocks as a host would store
+// them, partial and damaged ones, containers that are broken and texts that once crashed or hung
+// the load; into the second (when given), ui_settings.xml contents of the same kinds.
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "support/HostileXml.h"
 
 #include <cstdio>
 #include <cstdlib>
@@ -34,9 +36,9 @@ juce::String param (const juce::String& id, const juce::String& value)
 
 int main (int argc, char** argv)
 {
-    if (argc != 2)
+    if (argc != 2 && argc != 3)
     {
-        std::fprintf (stderr, "usage: %s <corpus folder>\n", argv[0]);
+        std::fprintf (stderr, "usage: %s <state corpus folder> [<UI settings corpus folder>]\n", argv[0]);
         return 2;
     }
 
@@ -116,6 +118,50 @@ int main (int argc, char** argv)
     text ("text-non-finite", stateXml ("", param ("masterMakeup", "nan") + param ("band0Gain", "-inf") + "<PARAM id=\"band2Q\"/>"));
     text ("text-nested", stateXml (" presetName=\"x\"", "<A><B><C d=\"e\">" + param ("rootNote", "7") + "</C></B></A>" + param ("rootNote", "3")));
 
+    int number = 0;
+    for (const auto& [what, hostile] : kestrelwave::testsupport::hostileStateTexts())
+    {
+        juce::ignoreUnused (what);
+        const auto hostileText = juce::String::fromUTF8 (hostile.data(), static_cast<int> (hostile.size()));
+        const auto name = "hostile-" + juce::String (number++);
+        write ((name + "-block").toRawUTF8(), container (hostileText));
+        text ((name + "-text").toRawUTF8(), hostileText);
+    }
+
     std::printf ("wrote %d seeds into %s\n", written, folder.getFullPathName().toRawUTF8());
+
+    if (argc == 3)
+    {
+        const juce::File settingsFolder (juce::File::getCurrentWorkingDirectory().getChildFile (juce::String (argv[2])));
+
+        if (! settingsFolder.createDirectory())
+            return 1;
+
+        const auto settings = [&] (const juce::String& name, const std::string& content)
+        {
+            ++attempted;
+            if (settingsFolder.getChildFile (name).replaceWithData (content.data(), content.size()))
+                ++written;
+        };
+
+        juce::XmlElement root ("KestrelwaveUI");
+        root.setAttribute ("guiScale", "1.25");
+        root.setAttribute ("windowX", -40);
+        root.setAttribute ("windowY", 1200);
+        settings ("as-written", root.toString().toStdString());
+        settings ("other-case", "<kestrelwaveui theme=\"dark\" guiScale=\"9\"/>");
+        settings ("other-root", "<Settings guiScale=\"1.1\" windowX=\"2147483648\" windowY=\" -7px\"/>");
+        settings ("escapes", "<?xml version=\"1.0\"?>\r\n<!-- c --><KestrelwaveUI guiScale=\"&#49;.5\" a='&amp;&lt;&quot;' b=\"&#x1F3B8;\"><![CDATA[x]]></KestrelwaveUI>");
+
+        number = 0;
+        for (const auto& [what, hostile] : kestrelwave::testsupport::hostileSettingsTexts())
+        {
+            juce::ignoreUnused (what);
+            settings ("hostile-" + juce::String (number++), hostile);
+        }
+
+        std::printf ("wrote UI settings seeds into %s\n", settingsFolder.getFullPathName().toRawUTF8());
+    }
+
     return written == attempted ? 0 : 1;
 }

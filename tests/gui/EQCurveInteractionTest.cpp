@@ -184,7 +184,8 @@ TEST_F (EqCurve, DragsAreHostGesturesFromGrabToRelease)
     setBand (1, 1000.0f, 0.0f);
     set (2, "Solo", 1.0f);
     set (2, "FreqHz", 4000.0f);
-    set (2, "SoloWidth", 2.0f);
+    set (2, "SoloWidth", 1.0f);
+    soloEdges (2, 2000.0f, 8000.0f); // as the band strip writes them: an octave on each side
     makeCurve();
     unlock();
 
@@ -208,7 +209,7 @@ TEST_F (EqCurve, DragsAreHostGesturesFromGrabToRelease)
     EXPECT_EQ (log.events, nodeGesture);
     log.events.clear();
 
-    // Solo edge at 8000 Hz.
+    // The upper solo edge, drawn at 8000 Hz.
     const auto edge = juce::Point<float> (plotX + curve->frequencyToX (8000.0f, plotW), 100.0f);
     press (edge);
     ASSERT_EQ (curve->getSoloEdgeBand(), 2);
@@ -221,7 +222,7 @@ TEST_F (EqCurve, DragsAreHostGesturesFromGrabToRelease)
     // A press that never got its release, then the view closing mid-drag: every gesture ends.
     press (nodeAt (get (1, "FreqHz"), get (1, "Gain")));
     ASSERT_EQ (curve->getDraggedBand(), 1);
-    press ({ plotX + curve->frequencyToX (4000.0f * std::pow (2.0f, get (2, "SoloWidth") / 2.0f), plotW), 100.0f });
+    press ({ plotX + curve->frequencyToX (processor.soloHighHz[2].load(), plotW), 100.0f });
     ASSERT_EQ (curve->getSoloEdgeBand(), 2);
     curve.reset();
     int open = 0;
@@ -328,62 +329,77 @@ TEST_F (EqCurve, ZoomKeepsItsLimitsAndAnchor)
     }
 }
 
-TEST_F (EqCurve, SoloEdgesComeBeforeNodesAndFloorTheWidth)
+TEST_F (EqCurve, SoloEdgesAreGrabbedWhereDrawnBeforeNodes)
 {
-    // Band 2 soloed around 1000 Hz, 2 octaves wide: edges at 500 and 2000 Hz. Band 0's node sits
-    // right on the lower edge.
+    // Band 2 soloed around 1000 Hz with "SoloWidth" 2: the strip hands over edges two octaves
+    // below and above, 250 and 4000 Hz, and that is the region drawn. Band 0's node sits right
+    // on the lower edge.
     setBand (2, 1000.0f, 0.0f);
     set (2, "Solo", 1.0f);
     set (2, "SoloWidth", 2.0f);
-    setBand (0, 500.0f, 0.0f);
+    soloEdges (2, 250.0f, 4000.0f);
+    setBand (0, 250.0f, 0.0f);
     makeCurve();
     unlock();
 
-    const auto lowerX = plotX + curve->frequencyToX (500.0f, plotW);
-    const auto upperX = plotX + curve->frequencyToX (2000.0f, plotW);
+    const auto lowerX = plotX + curve->frequencyToX (250.0f, plotW);
+    const auto upperX = plotX + curve->frequencyToX (4000.0f, plotW);
 
-    press ({ lowerX, nodeAt (500.0f, 0.0f).y });
+    press ({ lowerX, nodeAt (250.0f, 0.0f).y });
     EXPECT_EQ (curve->getSoloEdgeBand(), 2);
     EXPECT_FALSE (curve->isSoloEdgeUpper());
     EXPECT_EQ (curve->getDraggedBand(), -1);
 
+    // The dragged edge follows the pointer within the reach the strip's slider allows (0.48 to 4
+    // octaves); the other edge stays, and "SoloWidth" is the mean reach of the two.
     struct DragCase
     {
-        float hz, width;
+        float hz, lowHz, width;
     };
 
-    for (const auto& c : { DragCase { 250.0f, 4.0f }, DragCase { 707.107f, 1.0f }, DragCase { 100.0f, 4.0f },
-                           DragCase { 2000.0f, 0.5f } }) // across the centre
+    for (const auto& c : { DragCase { 500.0f, 500.0f, 1.5f }, DragCase { 62.5f, 62.5f, 3.0f },
+                           DragCase { 30.0f, 62.5f, 3.0f },                                  // beyond four octaves
+                           DragCase { 2000.0f, 1000.0f / std::pow (2.0f, 0.48f), 1.2f } })   // across the centre
     {
         SCOPED_TRACE (c.hz);
         drag ({ plotX + curve->frequencyToX (c.hz, plotW), 150.0f });
-        EXPECT_NEAR (get (2, "SoloWidth"), c.width, 0.051f);
+        EXPECT_NEAR (processor.soloLowHz[2].load(), c.lowHz, 0.006f * c.lowHz); // events carry whole pixels
+        EXPECT_NEAR (processor.soloHighHz[2].load(), 4000.0f, 0.01f);
+        EXPECT_NEAR (get (2, "SoloWidth"), c.width, 1.0e-4f);
     }
 
     release ({ lowerX, 100.0f });
-    set (2, "SoloWidth", 2.0f);
+    soloEdges (2, 250.0f, 4000.0f);
 
-    // Any height grabs; 8 px is the reach (events carry whole pixels). Upper edge: the band's
-    // own node is not in the way.
+    // Any height grabs; 8 px is the reach (events carry whole pixels); a press half-way between
+    // the band and an edge grabs nothing.
     press ({ upperX + 7.0f, 230.0f });
     EXPECT_EQ (curve->getSoloEdgeBand(), 2);
     EXPECT_TRUE (curve->isSoloEdgeUpper());
-    drag ({ plotX + curve->frequencyToX (4000.0f, plotW), 10.0f });
-    EXPECT_NEAR (get (2, "SoloWidth"), 4.0f, 1.0e-4f);
-    drag ({ plotX + curve->frequencyToX (1414.21f, plotW), 10.0f });
-    EXPECT_NEAR (get (2, "SoloWidth"), 1.0f, 1.0e-4f);
+    drag ({ plotX + curve->frequencyToX (8000.0f, plotW), 10.0f });
+    EXPECT_NEAR (processor.soloHighHz[2].load(), 8000.0f, 0.006f * 8000.0f);
+    EXPECT_NEAR (processor.soloLowHz[2].load(), 250.0f, 1.0e-3f);
+    EXPECT_NEAR (get (2, "SoloWidth"), 2.5f, 1.0e-4f);
     release ({ upperX, 100.0f });
 
-    set (2, "SoloWidth", 2.0f);
-    press ({ upperX + 9.5f, 100.0f });
-    EXPECT_EQ (curve->getSoloEdgeBand(), -1);
+    soloEdges (2, 250.0f, 4000.0f);
+    for (const auto x : { upperX + 9.5f, plotX + curve->frequencyToX (2000.0f, plotW), plotX + curve->frequencyToX (500.0f, plotW) })
+    {
+        press ({ x, 100.0f });
+        EXPECT_EQ (curve->getSoloEdgeBand(), -1) << x;
+    }
 
-    // Locked: edges still work, nodes do not.
+    // Locked: edges still work, nodes do not. Not soloed, or soloed without edges (the strip has
+    // not written them yet): no region is drawn and nothing is grabbed.
     press (lockCentre);
-    press ({ lowerX, nodeAt (500.0f, 0.0f).y });
+    press ({ lowerX, nodeAt (250.0f, 0.0f).y });
     EXPECT_EQ (curve->getSoloEdgeBand(), 2);
+    soloEdges (2, 0.0f, 0.0f);
+    press ({ lowerX, nodeAt (250.0f, 0.0f).y });
+    EXPECT_EQ (curve->getSoloEdgeBand(), -1);
+    soloEdges (2, 250.0f, 4000.0f);
     set (2, "Solo", 0.0f);
-    press ({ lowerX, nodeAt (500.0f, 0.0f).y });
+    press ({ lowerX, nodeAt (250.0f, 0.0f).y });
     EXPECT_EQ (curve->getSoloEdgeBand(), -1);
     EXPECT_EQ (curve->getDraggedBand(), -1);
 }
@@ -392,16 +408,18 @@ TEST_F (EqCurve, SoloEdgeOutsideTheViewIsGrabbedAtThePlotBorder)
 {
     setBand (4, 16000.0f, 0.0f);
     set (4, "Solo", 1.0f);
-    set (4, "SoloWidth", 2.0f); // upper edge at 32000 Hz, beyond the view
+    set (4, "SoloWidth", 2.0f);
+    soloEdges (4, 4000.0f, 64000.0f); // the upper edge beyond the view, drawn on the border
     makeCurve();
 
     press ({ plotX + plotW - 6.0f, 60.0f });
     EXPECT_EQ (curve->getSoloEdgeBand(), 4);
     EXPECT_TRUE (curve->isSoloEdgeUpper());
 
-    // The drag keeps a pixel inside the plot.
+    // The drag keeps a pixel inside the plot; that is less than the narrowest reach above the band.
     drag ({ 2000.0f, 60.0f });
-    EXPECT_NEAR (get (4, "SoloWidth"), 2.0f * std::log2 (curve->xToFrequency (plotW - 1.0f, plotW) / 16000.0f), 0.051f);
+    EXPECT_NEAR (processor.soloHighHz[4].load(), 16000.0f * std::pow (2.0f, 0.48f), 1.0f);
+    EXPECT_NEAR (get (4, "SoloWidth"), 1.2f, 1.0e-4f); // (2 + 0.48) / 2, in steps of 0.1
 }
 
 namespace

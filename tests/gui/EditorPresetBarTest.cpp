@@ -242,6 +242,50 @@ TEST_F (EditorPresetBar, InitResetsEveryParameterAndShowsDefaultAtOnce)
     EXPECT_EQ (processor().getPresetName(), "gamma");
 }
 
+// Init through its button from every root, with Anti-Key off and on: the defaults (root C,
+// Anti-Key off, the bands at C) once the message loop has run, as one step that one Undo takes
+// back to the exact values before and one Redo repeats.
+TEST_F (EditorPresetBar, InitFromEveryRootAndAntiKeyStateIsOneStepToTheDefaults)
+{
+    auto& e = editor();
+    std::vector<float> defaults;
+    {
+        KestrelwaveAudioProcessor fresh;
+        for (auto* p : fresh.getParameters())
+            defaults.push_back (p->getValue());
+    }
+
+    for (const bool antiKeyOn : { false, true })
+    {
+        for (int root = 0; root < 12; ++root)
+        {
+            SCOPED_TRACE (juce::String ("root ") + noteNames[static_cast<size_t> (root)] + (antiKeyOn ? ", Anti-Key on" : ", Anti-Key off"));
+
+            open.setRaw ("band2FreqHz", 150.0f + 10.0f * static_cast<float> (root));
+            Access::clickNote (e, root);
+            if (Access::antiKeyManager (e)->isEnabled() != antiKeyOn)
+                Access::toggleAntiKey (e, antiKeyOn);
+            pumpMessages (60);
+            const auto before = open.allParameterValues();
+
+            click (Access::initPresetButton (e));
+            pumpMessages (60);
+            EXPECT_EQ (open.allParameterValues(), defaults);
+            EXPECT_EQ (undoDescription(), "Init Preset");
+            EXPECT_FALSE (Access::antiKeyManager (e)->isActive());
+
+            click (Access::undoButton (e));
+            pumpMessages (60);
+            EXPECT_EQ (open.allParameterValues(), before);
+            EXPECT_EQ (Access::antiKeyManager (e)->isActive(), antiKeyOn);
+
+            click (Access::redoButton (e));
+            pumpMessages (60);
+            EXPECT_EQ (open.allParameterValues(), defaults);
+        }
+    }
+}
+
 // Every opening writes the five factory files after scanning, so an editor opened with Anti-Key
 // on in a fresh folder lists none of them; a damaged or deleted one comes back at the next opening.
 TEST_F (EditorPresetBar, FactoryPresetsAreWrittenAfterTheScanAtEveryOpening)

@@ -358,3 +358,40 @@ TEST (EditorInstances, TwoEditorsOnTwoProcessorsAreIndependent)
     EXPECT_TRUE (Access::antiKeyToggle (a).getState());
     EXPECT_EQ (first.raw (ids::antiKeyEnabled), 1.0f);
 }
+
+//==============================================================================
+// The answer to the question that a double click on a note asks: at a root other than C the bands
+// go to that root's notes, as one step that one Undo takes back. The note is selected first and its
+// band move is done by then, so the reset is not transposed again afterwards.
+TEST (ResetEqPointsForKey, PutsTheBandsOnTheRootsNotesAsOneUndoStep)
+{
+    for (const int root : { 2, 5, 9, 11 })
+    {
+        SCOPED_TRACE ("root " + juce::String (noteNames[static_cast<size_t> (root)]));
+        OpenEditor open;
+        auto& editor = open.editor();
+
+        for (int band = 0; band < numBands; ++band)
+            open.setRaw (bandParameterId (band, "FreqHz"), 700.0f + 100.0f * static_cast<float> (band));
+
+        Access::clickNote (editor, root);
+        EXPECT_EQ (open.processor->undoManager.getUndoDescription(), "Root Note Change");
+        const auto before = open.allParameterValues();
+
+        Access::answerResetQuestion (editor, 1);
+        pumpMessages (120);
+
+        expectBandsAt (open, { noteToFrequency (root, 1), noteToFrequency (root, 2), noteToFrequency (root, 3),
+                               noteToFrequency (root, 4), noteToFrequency (root, 5) });
+        EXPECT_EQ (open.processor->undoManager.getUndoDescription(), "Reset EQ Points for Key");
+        const auto reset = open.allParameterValues();
+
+        Access::undoButton (editor).triggerClick();
+        pumpMessages (120);
+        EXPECT_EQ (open.allParameterValues(), before);
+
+        Access::redoButton (editor).triggerClick();
+        pumpMessages (120);
+        EXPECT_EQ (open.allParameterValues(), reset);
+    }
+}

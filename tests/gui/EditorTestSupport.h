@@ -89,6 +89,7 @@ struct EditorTestAccess
     static void checkShowing (Editor& e) { e.showingWatch.check(); }
     // Detaches the views' refresh from the window's vertical blank, so a test ticks them alone.
     static void stopRefreshClock (Editor& e) { e.verticalBlank = juce::VBlankAttachment(); }
+    static void answerResetQuestion (Editor& e, int result) { e.resetEqPointsForKey (result); }
     static void toggleAntiKey (Editor& e, bool on) { e.onAntiKeyToggled (on); }
     static void toggleMinor (Editor& e, bool minor) { e.onMajMinToggled (minor); }
 };

@@ -65,6 +65,13 @@ struct EqCurveFixture : public ::testing::Test
         processor.applyPendingRootMove();
     }
 
+    // The solo-range edges a band strip hands to the processor (0 and 0 while not soloed).
+    void soloEdges (int band, float lowHz, float highHz)
+    {
+        processor.soloLowHz[static_cast<size_t> (band)].store (lowHz);
+        processor.soloHighHz[static_cast<size_t> (band)].store (highHz);
+    }
+
     // A band switched on with the given frequency and gain, other settings at their defaults.
     void setBand (int band, float hz, float gainDb, int mode = 3)
     {

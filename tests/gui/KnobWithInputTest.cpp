@@ -196,6 +196,59 @@ TEST_F (KnobOnParameter, OpeningShowsThePlainNumberWithoutUnit)
     EXPECT_EQ (knob.getInlineEditor()->getText(), "-3.5");
 }
 
+// A right-click puts the parameter back to its default as one host gesture and one undo step;
+// the press's drags never turn the knob, and a left press still does.
+TEST_F (KnobOnParameter, RightClickResetsToTheDefault)
+{
+    auto& parameter = *processor.apvts.getParameter (ids::masterMakeup);
+    const auto defaultValue = parameter.convertFrom0to1 (parameter.getDefaultValue());
+    ASSERT_FLOAT_EQ (defaultValue, 0.0f);
+    knob.setSliderStyle (juce::Slider::RotaryVerticalDrag); // as the editor's knobs
+
+    typeAndPress ("6", juce::KeyPress::returnKey);
+    processor.commitParameterChanges();
+    processor.undoManager.beginNewTransaction();
+    ASSERT_NEAR (parameterValue(), 6.0f, 1.0e-4);
+
+    struct GestureRecorder : public juce::AudioProcessorParameter::Listener
+    {
+        void parameterValueChanged (int, float) override {}
+        void parameterGestureChanged (int, bool starting) override { gestures += starting ? "B" : "E"; }
+        std::string gestures;
+    } recorder;
+    parameter.addListener (&recorder);
+
+    const juce::ModifierKeys right (juce::ModifierKeys::rightButtonModifier);
+    const juce::Point<float> centre (40.0f, 30.0f);
+    knob.mouseDown (mouseEventAt (knob, centre, 1, {}, right));
+    knob.mouseDrag (mouseEventAt (knob, { 40.0f, -300.0f }, 1, centre, right));
+    knob.mouseUp (mouseEventAt (knob, { 40.0f, -300.0f }, 1, centre, right));
+    EXPECT_FLOAT_EQ (parameterValue(), defaultValue);
+    EXPECT_EQ (recorder.gestures, "BE");
+
+    processor.commitParameterChanges();
+    ASSERT_TRUE (processor.undoManager.canUndo());
+    processor.undoManager.undo();
+    EXPECT_NEAR (parameterValue(), 6.0f, 1.0e-4);
+
+    // A left drag after it turns the knob as before.
+    knob.mouseDown (mouseEventAt (knob, centre));
+    knob.mouseDrag (mouseEventAt (knob, { 40.0f, -300.0f }, 1, centre));
+    knob.mouseUp (mouseEventAt (knob, { 40.0f, -300.0f }, 1, centre));
+    EXPECT_FLOAT_EQ (parameterValue(), 12.0f);
+    EXPECT_EQ (recorder.gestures, "BEBE");
+    parameter.removeListener (&recorder);
+
+    // Without a parameter there is no default to go back to: nothing happens.
+    KnobWithInput loose;
+    loose.setRange (0.0, 100.0);
+    loose.setValue (40.0);
+    loose.setSize (80, 60);
+    loose.mouseDown (mouseEventAt (loose, centre, 1, {}, right));
+    loose.mouseUp (mouseEventAt (loose, centre, 1, {}, right));
+    EXPECT_DOUBLE_EQ (loose.getValue(), 40.0);
+}
+
 TEST (KnobWithInput, OneCommitPerReturn)
 {
     CountingKnob knob;

@@ -2,6 +2,7 @@
 #include "editor/KestrelwaveLookAndFeel.h"
 #include "editor/Scaling.h"
 #include "editor/Skins.h"
+#include "editor/TextContrast.h"
 
 #include <gtest/gtest.h>
 
@@ -135,7 +136,8 @@ TEST (LookAndFeelColours, EachSkinSetsTheFrameworkColourIds)
             { juce::PopupMenu::backgroundColourId, slot (1) },
             { juce::PopupMenu::textColourId, slot (5) },
             { juce::PopupMenu::highlightedBackgroundColourId, slot (2) },
-            { juce::PopupMenu::highlightedTextColourId, slot (13) },
+            // In the light skin the accent is darkened until it reads on the highlight.
+            { juce::PopupMenu::highlightedTextColourId, skin == 5 ? readableOn (slot (13), slot (2)) : slot (13) },
             { juce::Label::textColourId, slot (5) },
             { juce::ComboBox::backgroundColourId, slot (2) },
             { juce::ComboBox::textColourId, slot (5) },

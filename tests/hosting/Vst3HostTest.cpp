@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
 #include <thread>
 
 namespace
@@ -365,5 +366,198 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
 
     stopAudio = true;
     audioThread.join();
+    instance->releaseResources();
+}
+
+//==============================================================================
+namespace
+{
+// C's notes of the default bands, moved to a root: the bands a saved root implies.
+double noteHz (int pitchClass, int octave)
+{
+    return 440.0 * std::pow (2.0, ((octave + 1) * 12 + pitchClass - 69) / 12.0);
+}
+
+struct SavedRootAndBands
+{
+    int root = -1;
+    std::array<double, 5> bandsHz {};
+};
+
+// The module's own state block inside what JUCE's host saves: the component's state, in base64.
+SavedRootAndBands readBlock (const juce::MemoryBlock& hostState)
+{
+    SavedRootAndBands saved;
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return saved;
+
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (component->getAllSubText());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+
+    if (xml == nullptr)
+        return saved;
+
+    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+
+        if (id == "rootNote")
+            saved.root = param->getIntAttribute ("value");
+
+        for (int band = 0; band < 5; ++band)
+            if (id == "band" + juce::String (band) + "FreqHz")
+                saved.bandsHz[static_cast<size_t> (band)] = param->getDoubleAttribute ("value");
+    }
+
+    return saved;
+}
+
+bool bandsAreTheNotesOf (const std::array<double, 5>& bandsHz, int root)
+{
+    for (int band = 0; band < 5; ++band)
+        if (std::abs (bandsHz[static_cast<size_t> (band)] / noteHz (root, band + 1) - 1.0) > 1.0e-3)
+            return false;
+
+    return true;
+}
+
+void processOneBlockOnAnAudioThread (juce::AudioPluginInstance& instance, int blockSize)
+{
+    std::thread audio ([&instance, blockSize]
+    {
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        buffer.clear();
+        instance.processBlock (buffer, midi);
+    });
+    audio.join();
+}
+
+const std::array<const char*, 5> bandNames { "Body", "Definition", "Color", "Presence", "Air" };
+} // namespace
+
+// A host sets the root, processes one block and saves at once, before the module's message thread
+// has had a turn: the block carries the bands moved to that root, and a fresh instance that
+// loads it has them.
+TEST_F (Vst3HostTest, ASaveRightAfterARootChangeCarriesTheMovedBands)
+{
+    for (const int root : { 2, 5, 9, 11 })
+    {
+        SCOPED_TRACE ("root " + juce::String (root));
+        auto first = createInstance();
+        ASSERT_NE (first, nullptr);
+        first->prepareToPlay (48000.0, 512);
+
+        findParameter (*first, "Root Note")->setValueNotifyingHost (static_cast<float> (root) / 11.0f);
+        processOneBlockOnAnAudioThread (*first, 512);
+
+        juce::MemoryBlock state;
+        first->getStateInformation (state);
+
+        const auto saved = readBlock (state);
+        EXPECT_EQ (saved.root, root);
+        EXPECT_TRUE (bandsAreTheNotesOf (saved.bandsHz, root)) << saved.bandsHz[0] << " Hz in band 0";
+
+        auto second = createInstance();
+        ASSERT_NE (second, nullptr);
+        second->setStateInformation (state.getData(), static_cast<int> (state.getSize()));
+
+        for (int band = 0; band < 5; ++band)
+            EXPECT_NEAR (bandFrequencyHz (*second, bandNames[static_cast<size_t> (band)]), noteHz (root, band + 1), 0.01) << "band " << band;
+
+        // The first instance's own move lands on its message thread and gives the same values.
+        for (int wait = 0; wait < 50 && std::abs (bandFrequencyHz (*first, "Body") - noteHz (root, 1)) > 0.01; ++wait)
+            kestrelwave::testing::pumpMessages (20);
+
+        for (size_t band = 0; band < bandNames.size(); ++band)
+            EXPECT_NEAR (findParameter (*second, juce::String (bandNames[band]) + " Freq")->getValue(),
+                         findParameter (*first, juce::String (bandNames[band]) + " Freq")->getValue(), 1.0e-6f) << "band " << band;
+
+        first->releaseResources();
+    }
+}
+
+// A host saving on a thread of its own while it automates the root: every block it saves holds
+// the bands of the root it holds, whenever the save fell, and loads into a fresh instance so.
+TEST_F (Vst3HostTest, EverySaveOnAHostThreadWhileTheRootIsAutomatedIsConsistent)
+{
+    auto instance = createInstance (48000.0, 256);
+    ASSERT_NE (instance, nullptr);
+    auto* rootNote = findParameter (*instance, "Root Note");
+    ASSERT_NE (rootNote, nullptr);
+    instance->prepareToPlay (48000.0, 256);
+
+    std::atomic<bool> stopAudio { false }, stopState { false }, stateFinished { false };
+    std::atomic<int> saves { 0 }, inconsistent { 0 };
+    juce::MemoryBlock lastInconsistent, last;
+    std::mutex lastLock;
+
+    std::thread audioThread ([&]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stopAudio)
+        {
+            buffer.clear();
+            instance->processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+
+    std::thread stateThread ([&]
+    {
+        while (! stopState)
+        {
+            juce::MemoryBlock state;
+            instance->getStateInformation (state);
+            const auto saved = readBlock (state);
+
+            const std::scoped_lock lock (lastLock);
+
+            if (! bandsAreTheNotesOf (saved.bandsHz, saved.root))
+            {
+                ++inconsistent;
+                lastInconsistent = state;
+            }
+
+            last = state;
+            ++saves;
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        }
+
+        stateFinished = true;
+    });
+
+    for (int change = 0; change < 2000 && (change < 40 || saves.load() < 40); ++change)
+    {
+        rootNote->setValueNotifyingHost (static_cast<float> ((change * 5 + 2) % 12) / 11.0f);
+        kestrelwave::testing::pumpMessages (15);
+    }
+
+    stopState = true;
+    while (! stateFinished)
+        kestrelwave::testing::pumpMessages (10);
+    stateThread.join();
+    stopAudio = true;
+    audioThread.join();
+
+    EXPECT_GE (saves.load(), 40);
+    EXPECT_EQ (inconsistent.load(), 0) << "of " << saves.load() << " saves; one of them holds root "
+                                       << readBlock (lastInconsistent).root << " with band 0 at "
+                                       << readBlock (lastInconsistent).bandsHz[0] << " Hz";
+
+    const auto saved = readBlock (last);
+    auto fresh = createInstance();
+    ASSERT_NE (fresh, nullptr);
+    fresh->setStateInformation (last.getData(), static_cast<int> (last.getSize()));
+
+    for (int band = 0; band < 5; ++band)
+        EXPECT_NEAR (bandFrequencyHz (*fresh, bandNames[static_cast<size_t> (band)]), noteHz (saved.root, band + 1), 0.05) << "band " << band;
+
     instance->releaseResources();
 }

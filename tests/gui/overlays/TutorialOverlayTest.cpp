@@ -1,3 +1,4 @@
+#include "editor/Fonts.h"
 #include "tests/gui/overlays/FakeEditorLayout.h"
 #include "tests/gui/overlays/OverlayTestHost.h"
 
@@ -486,4 +487,26 @@ TEST (TutorialOverlay, RealInputMayDestroyTheOverlayFromItsHandlers)
     EXPECT_EQ (host.tutorial, nullptr);
 
     host.removeFromDesktop();
+}
+
+// Each step's text, laid out as the bubble lays it out, stays inside the body area above the
+// buttons at every interface scale.
+TEST (TutorialOverlay, EveryStepsTextFitsItsBubble)
+{
+    const auto steps = buildTutorialSteps (FakeEditorLayout (1.0f).t);
+    ASSERT_EQ (steps.size(), static_cast<size_t> (tutorialStepCount));
+
+    for (const float s : { 0.75f, 1.0f, 1.25f, 1.5f })
+    {
+        for (const auto& step : steps)
+        {
+            juce::AttributedString body;
+            body.append (step.body, makeFont (11.5f * s), juce::Colours::white);
+            body.setJustification (juce::Justification::left);
+            body.setWordWrap (juce::AttributedString::byWord);
+            juce::TextLayout layout;
+            layout.createLayout (body, static_cast<float> (scaled (390, s) - scaled (24, s)));
+            EXPECT_LE (layout.getHeight(), static_cast<float> (scaled (160, s) - scaled (76, s))) << step.title << " at " << s;
+        }
+    }
 }

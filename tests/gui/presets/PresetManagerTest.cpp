@@ -5,7 +5,11 @@
 #include "editor/presets/PresetList.h"
 #include "editor/presets/PresetManager.h"
 
+#include "support/HostileXml.h"
+
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 using namespace statetest;
 using kestrelwave::presets::PresetManager;
@@ -243,6 +247,29 @@ TEST_F (PresetManagerTest, AFileThatHoldsNoStateIsRefusedWithoutATrace)
     folder.getChildFile ("foreign.kwpreset").replaceWithText ("<?xml version=\"1.0\"?><OtherPlugin/>");
     const auto other = makeBlock ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <kestrelwaveV5 presetName=\"x\"/>");
     folder.getChildFile ("wrongcase.kwpreset").replaceWithData (other.getData(), other.getSize());
+
+    // Crafted files: each crashed or hung the load before, or would block it (a named pipe), or
+    // is far larger than any state.
+    juce::StringArray names { "empty.kwpreset", "foreign.kwpreset", "wrongcase.kwpreset" };
+    int number = 0;
+
+    for (const auto& [what, text] : kestrelwave::testsupport::hostileStateTexts())
+    {
+        const auto block = makeBlock (juce::String::fromUTF8 (text.data(), static_cast<int> (text.size())));
+        names.add ("hostile" + juce::String (number++) + ".kwpreset");
+        folder.getChildFile (names[names.size() - 1]).replaceWithData (block.getData(), block.getSize());
+    }
+
+    names.add ("pipe.kwpreset");
+    ASSERT_EQ (mkfifo (folder.getChildFile ("pipe.kwpreset").getFullPathName().toRawUTF8(), 0600), 0);
+
+    names.add ("huge.kwpreset");
+    {
+        auto huge = saveState (processor);
+        huge.setSize (2 * 1024 * 1024, true);
+        folder.getChildFile ("huge.kwpreset").replaceWithData (huge.getData(), huge.getSize());
+    }
+
     manager.scanPresetFolder();
 
     processor.setPresetName ("Mine");
@@ -254,7 +281,7 @@ TEST_F (PresetManagerTest, AFileThatHoldsNoStateIsRefusedWithoutATrace)
     const auto values = allRawValues (processor);
     const auto history = processor.undoManager.getUndoDescriptions();
 
-    for (const char* name : { "empty.kwpreset", "foreign.kwpreset", "wrongcase.kwpreset" })
+    for (const auto& name : names)
     {
         manager.onLoadPresetChosen (folder.getChildFile (name));
         EXPECT_EQ (processor.getPresetName(), "Mine") << name;
@@ -264,8 +291,17 @@ TEST_F (PresetManagerTest, AFileThatHoldsNoStateIsRefusedWithoutATrace)
         EXPECT_FALSE (processor.undoManager.canRedo()) << name;
     }
 
-    manager.selectNextPreset();
+    // ">" and "<" onto every one of them.
+    for (int i = -1; i < manager.getPresetFiles().size(); ++i)
+    {
+        processor.currentPresetIndex.store (i);
+        manager.selectNextPreset();
+        manager.selectPreviousPreset();
+        EXPECT_EQ (processor.currentPresetIndex.load(), i);
+    }
+
     EXPECT_EQ (processor.getPresetName(), "Mine");
+    EXPECT_EQ (allRawValues (processor), values);
     EXPECT_EQ (processor.undoManager.getUndoDescriptions(), history);
 }
 

@@ -6,7 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "support/HostileXml.h"
+
+#include <functional>
 #include <limits>
+#include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 using namespace kestrelwave::settings;
 using kestrelwave::testsupport::ScratchConfig;
@@ -61,6 +68,61 @@ TEST (UiSettingsFile, WritesKeepForeignAttributesButReplaceGarbage)
     }
 }
 
+// A damaged or crafted file, a named pipe or a huge file in its place: the editor's start reads it
+// as unreadable at once and takes the recommended scale, and the next write replaces it by a
+// fresh file of its own.
+TEST (UiSettingsFile, HostileFilesCountAsUnreadableAndAreReplaced)
+{
+    const ScratchConfig config;
+    const auto file = getUiSettingsFile();
+    const auto fresh = xmlHeader + "<KestrelwaveUI guiScale=\"1.25\"/>\r\n";
+
+    struct Case
+    {
+        std::string name;
+        std::function<void()> make;
+    };
+
+    std::vector<Case> cases;
+
+    for (const auto& [name, text] : kestrelwave::testsupport::hostileSettingsTexts())
+        cases.push_back ({ name, [&file, content = text] { ASSERT_TRUE (file.replaceWithData (content.data(), content.size())); } });
+
+    cases.push_back ({ "named pipe", [&file]
+    {
+        file.deleteFile();
+        ASSERT_EQ (mkfifo (file.getFullPathName().toRawUTF8(), 0600), 0);
+    } });
+
+    // Attributes a valid root would carry along on every save: over a megabyte of them.
+    cases.push_back ({ "1 MB file", [&file]
+    {
+        juce::FileOutputStream out (file);
+        ASSERT_TRUE (out.openedOk());
+        out.setPosition (0);
+        out.truncate();
+        out << "<KestrelwaveUI guiScale=\"1.0\"";
+        for (int i = 0; i < 100'000; ++i)
+            out << " a" << i << "=\"x\"";
+        out << "/>";
+    } });
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.name);
+        c.make();
+
+        EXPECT_EQ (readUiSettings (file), nullptr);
+        const auto startup = chooseStartupGuiScale (file, 1.25f, 1.25f);
+        EXPECT_EQ (startup.scale, 1.25f);
+        EXPECT_TRUE (startup.save);
+
+        writeGuiScale (file, 1.25f);
+        EXPECT_EQ (file.loadFileAsString(), fresh);
+        EXPECT_NE (readUiSettings (file), nullptr);
+    }
+}
+
 TEST (UiSettingsFile, ScaleTextAndNumbers)
 {
     const std::pair<float, const char*> formats[] = { { 1.0f, "1.0" }, { 0.75f, "0.75" }, { 1.25f, "1.25" },
@@ -110,6 +172,37 @@ TEST (GuiScale, RecommendedScaleFollowsTheUserArea)
         EXPECT_EQ (recommendedGuiScaleForUserArea (c.width, c.height), c.expected) << c.width << " x " << c.height;
 }
 
+// With no scale stored, a window opens at a scale that fits the screen: the recommended one
+// wherever 1.0 fits, else 0.75, while the settings panel still offers up to 1.0.
+TEST (GuiScale, FittingScaleForAScreenSmallerThanTheLayout)
+{
+    struct Case { int width, height; float fitting; };
+    const Case cases[] = {
+        { 1366, 768, 0.75f },  // 1.0 needs 900 pixels of height
+        { 1366, 728, 0.75f },
+        { 1200, 1024, 0.75f }, // and 1232 of width
+        { 1232, 900, 1.0f },   // exactly
+        { 1920, 1040, 1.0f },
+        { 1920, 1160, 1.25f },
+        { 1831, 1310, 1.5f },  // the recommended scale's own tolerance holds
+        { 0, 0, 1.0f },        // no display
+    };
+
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (fittingGuiScaleForUserArea (c.width, c.height), c.fitting) << c.width << " x " << c.height;
+        EXPECT_GE (recommendedGuiScaleForUserArea (c.width, c.height), 1.0f);
+    }
+
+    const std::vector<DisplayAreas> displays {
+        { { 0, 0, 1366, 768 }, { 0, 0, 1366, 740 } },
+        { { 1366, 0, 1920, 1080 }, { 1366, 0, 1920, 1040 } },
+    };
+    EXPECT_EQ (getFittingGuiScale ({ 100, 100, 900, 615 }, displays), 0.75f);
+    EXPECT_EQ (getFittingGuiScale ({ 1500, 100, 900, 615 }, displays), 1.0f);
+    EXPECT_EQ (getFittingGuiScale ({ 0, 0, 0, 0 }, displays), 1.0f); // no area: the largest display
+}
+
 TEST (GuiScale, RecommendedScaleUsesTheEditorsDisplay)
 {
     const std::vector<DisplayAreas> displays {
@@ -149,8 +242,9 @@ TEST (GuiScale, StartupScaleFromTheFile)
     const ScratchConfig config;
     const auto file = getUiSettingsFile();
 
-    EXPECT_EQ (chooseStartupGuiScale (file, 1.25f).scale, 1.25f);
-    EXPECT_TRUE (chooseStartupGuiScale (file, 1.25f).save);
+    EXPECT_EQ (chooseStartupGuiScale (file, 1.25f, 1.25f).scale, 1.25f);
+    EXPECT_TRUE (chooseStartupGuiScale (file, 1.25f, 1.25f).save);
+    EXPECT_EQ (chooseStartupGuiScale (file, 1.0f, 0.75f).scale, 0.75f); // a small screen
 
     struct Case { const char* content; float expectedScale; bool expectedSave; };
     const Case cases[] = {
@@ -168,9 +262,18 @@ TEST (GuiScale, StartupScaleFromTheFile)
     for (const auto& c : cases)
     {
         ASSERT_TRUE (file.replaceWithText (c.content));
-        const auto choice = chooseStartupGuiScale (file, 1.25f);
+        const auto choice = chooseStartupGuiScale (file, 1.25f, 1.25f);
         EXPECT_EQ (choice.scale, c.expectedScale) << c.content;
         EXPECT_EQ (choice.save, c.expectedSave) << c.content;
+
+        // On a small screen a stored scale is applied as it is; one that cannot be used gives
+        // way to the fitting scale.
+        const auto small = chooseStartupGuiScale (file, 1.0f, 0.75f);
+        EXPECT_EQ (small.save, c.expectedSave || c.expectedScale > 1.0f) << c.content;
+        if (small.save)
+            EXPECT_EQ (small.scale, 0.75f) << c.content;
+        else
+            EXPECT_EQ (small.scale, c.expectedScale) << c.content;
     }
 }
 
@@ -197,6 +300,30 @@ TEST (WindowPosition, OnScreenMeansCornerOrCentreInSomeUserArea)
         EXPECT_EQ (isPositionOnScreen (c.x, c.y, c.w, c.h, areas), c.expected) << c.x << ", " << c.y << " " << c.w << " x " << c.h;
 
     EXPECT_TRUE (isPositionOnScreen (-99999, -99999, 10, 10, {}));
+}
+
+// The standalone window is moved, as little as needed, so that its title bar lies on a screen.
+TEST (WindowPosition, TitleBarIsKeptOnScreen)
+{
+    const juce::Array<juce::Rectangle<int>> areas { juce::Rectangle<int> (0, 0, 1366, 768), juce::Rectangle<int> (1366, 0, 1920, 1040) };
+
+    struct Case { juce::Rectangle<int> window; juce::Point<int> expected; };
+    const Case cases[] = {
+        { { 83, -55, 1200, 878 }, { 83, 0 } },          // opened centred on a lower screen
+        { { 83, 10, 1200, 878 }, { 83, 10 } },          // title bar on screen, bottom off: stays
+        { { 83, 750, 1200, 878 }, { 83, 768 - 26 } },   // title bar below the screen's bottom
+        { { -300, 100, 900, 673 }, { 0, 100 } },        // partly off the left edge
+        { { 1200, 100, 900, 673 }, { 1366, 100 } },     // mostly on the second screen: wholly on it
+        { { 700, 100, 900, 673 }, { 466, 100 } },       // mostly on the first
+        { { 9000, 9000, 900, 673 }, { 466, 768 - 26 } }, // nowhere: the first screen
+        { { 100, 50, 1500, 700 }, { 0, 50 } },          // wider than the screen: covers its width
+        { { -50, 50, 1500, 700 }, { -50, 50 } },
+    };
+
+    for (const auto& c : cases)
+        EXPECT_EQ (positionWithTitleBarOnScreen (c.window, 26, areas), c.expected) << c.window.toString();
+
+    EXPECT_EQ (positionWithTitleBarOnScreen ({ 5, -500, 100, 100 }, 26, {}), juce::Point<int> (5, -500));
 }
 
 class WindowPositionTest : public ::testing::Test
@@ -297,6 +424,6 @@ TEST (UiSettingsFile, WithoutADataFolderNothingIsReadOrWritten)
     EXPECT_FALSE (config.productFolder().exists());
     EXPECT_FALSE (juce::File::getCurrentWorkingDirectory().getChildFile ("Fenwarp Audio").exists());
 
-    const auto choice = chooseStartupGuiScale (file, 1.25f);
+    const auto choice = chooseStartupGuiScale (file, 1.25f, 1.25f);
     EXPECT_EQ (choice.scale, 1.25f);
 }

@@ -1,0 +1,365 @@
+// A careless host: calls the CLAP rules forbid or values no host should send. The module must
+// refuse them or fail safe, never crash, hang or corrupt memory (the sanitizer build checks the
+// latter).
+#include "ClapTestHost.h"
+
+#include "support/HostileXml.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <condition_variable>
+#include <cstdlib>
+#include <limits>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace kestrelwave::claptest;
+using namespace std::chrono_literals;
+
+namespace
+{
+clap_id idOf (const std::string& stringId) { return fnv1a (stringId); }
+
+bool hasDisplay()
+{
+    const char* display = std::getenv ("DISPLAY");
+    return display != nullptr && *display != 0;
+}
+
+double valueOf (const PluginInstance& instance, const std::string& stringId)
+{
+    double value = std::nan ("");
+    EXPECT_TRUE (instance.extension<clap_plugin_params_t> (ids::params)->get_value (instance.plugin, idOf (stringId), &value));
+    return value;
+}
+
+void setByFlush (const PluginInstance& instance, const std::string& stringId, double value, OutputEventList& out)
+{
+    InputEventList in;
+    in.addParamValue (0, idOf (stringId), value);
+    instance.extension<clap_plugin_params_t> (ids::params)->flush (instance.plugin, in.events(), out.events());
+}
+
+class ClapCarelessHostTest : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        module = std::make_unique<ClapModule> (modulePath());
+        ASSERT_TRUE (module->isLoaded()) << module->failure();
+    }
+
+    std::unique_ptr<ClapModule> module;
+    TestHost host;
+};
+} // namespace
+
+//==============================================================================
+TEST_F (ClapCarelessHostTest, ScalesBeyondAnyDisplayAreRefusedAndChangeNothing)
+{
+    if (! hasDisplay())
+        GTEST_SKIP() << "no X display";
+
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    const auto* gui = instance.extension<clap_plugin_gui_t> (ids::gui);
+    ASSERT_TRUE (gui->create (instance.plugin, "x11", false));
+
+    ASSERT_TRUE (gui->set_scale (instance.plugin, 1.0));
+    uint32_t width = 0, height = 0;
+    ASSERT_TRUE (gui->get_size (instance.plugin, &width, &height));
+
+    const double inf = std::numeric_limits<double>::infinity();
+
+    for (const double scale : { 1e12, 1e300, 1e9, 8.01, 0.24, 1e-300, 0.0, -1.0, inf, std::nan ("") })
+    {
+        EXPECT_FALSE (gui->set_scale (instance.plugin, scale)) << scale;
+
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+        EXPECT_EQ (w, width) << scale;
+        EXPECT_EQ (h, height) << scale;
+    }
+
+    // The ends of the range are real scales.
+    for (const double scale : { 0.25, 8.0 })
+    {
+        EXPECT_TRUE (gui->set_scale (instance.plugin, scale)) << scale;
+        uint32_t w = 0, h = 0;
+        ASSERT_TRUE (gui->get_size (instance.plugin, &w, &h));
+        EXPECT_NEAR (w, scale * width, 2.0) << scale;
+        EXPECT_NEAR (h, scale * height, 2.0) << scale;
+    }
+
+    gui->destroy (instance.plugin);
+}
+
+//==============================================================================
+TEST_F (ClapCarelessHostTest, TextThatIsNoNumberOrNoUtf8IsRefused)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
+
+    const auto refused = [&] (const char* stringId, const char* text)
+    {
+        double value = -12345.0;
+        EXPECT_FALSE (params->text_to_value (instance.plugin, idOf (stringId), text, &value)) << stringId << " '" << text << "'";
+        EXPECT_EQ (value, -12345.0);
+    };
+
+    // Continuous and choice parameters: nothing that reads as NaN. (A whole number or a switch
+    // reads text it does not know as 0 or Off, never as NaN.)
+    for (const char* stringId : { "masterMakeup", "band0FreqHz", "band2Q", "band4LimCeiling", "rootNote" })
+        for (const char* text : { "nan", "NaN", "-nan" })
+            refused (stringId, text);
+
+    // Every parameter: nothing that is not UTF-8.
+    for (const char* stringId : { "masterMakeup", "band0FreqHz", "rootNote", "globalBypass" })
+        for (const char* text : { "\xff\xfe", "1\xc3", "\xed\xa0\x80", "6\xf0\x9f", "On\x80" })
+            refused (stringId, text);
+
+    double value = 0.0;
+    EXPECT_TRUE (params->text_to_value (instance.plugin, idOf ("masterMakeup"), "3.5", &value));
+    EXPECT_DOUBLE_EQ (value, 3.5);
+}
+
+//==============================================================================
+TEST_F (ClapCarelessHostTest, AStateStreamThatNeverEndsIsCutOffAtTheLargestState)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    OutputEventList out;
+    setByFlush (instance, "masterMakeup", 4.0, out);
+
+    // One byte a call, for ever: a block header announcing a huge text, then spaces.
+    struct Endless
+    {
+        uint64_t calls = 0;
+    } endless;
+
+    clap_istream_t stream {};
+    stream.ctx = &endless;
+    stream.read = [] (const clap_istream_t* s, void* buffer, uint64_t size) -> int64_t
+    {
+        auto& self = *static_cast<Endless*> (s->ctx);
+
+        if (size == 0)
+            return 0;
+
+        static const char header[] = { 'V', 'C', '2', '!', '\xff', '\xff', '\xff', '\x7f' };
+        const auto call = self.calls++;
+        *static_cast<char*> (buffer) = call < sizeof (header) ? header[call] : ' ';
+        return 1;
+    };
+
+    EXPECT_FALSE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, &stream));
+    EXPECT_LT (endless.calls, 2u * 1024u * 1024u) << "the stream is read no further than a real state can reach";
+    EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0);
+
+    // A real state read one byte a call still loads.
+    MemoryOutputStream saved;
+    ASSERT_TRUE (instance.extension<clap_plugin_state_t> (ids::state)->save (instance.plugin, saved.stream()));
+    setByFlush (instance, "masterMakeup", -2.0, out);
+    MemoryInputStream bytewise (saved.bytes, 1);
+    EXPECT_TRUE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, bytewise.stream()));
+    EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0);
+}
+
+//==============================================================================
+TEST_F (ClapCarelessHostTest, CraftedStatesAreRefusedAndChangeNothing)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    OutputEventList out;
+    setByFlush (instance, "masterMakeup", 4.0, out);
+
+    auto cases = kestrelwave::testsupport::hostileStateTexts();
+    cases.push_back ({ "50,000 nested elements", kestrelwave::testsupport::deeplyNested ("KestrelwaveV5", 50000) });
+
+    for (const auto& [what, text] : cases)
+    {
+        std::vector<uint8_t> block { 'V', 'C', '2', '!' };
+        const auto length = static_cast<uint32_t> (text.size());
+        for (int shift = 0; shift < 32; shift += 8)
+            block.push_back (static_cast<uint8_t> (length >> shift));
+        block.insert (block.end(), text.begin(), text.end());
+        block.push_back (0);
+
+        MemoryInputStream stream (block);
+        EXPECT_FALSE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, stream.stream())) << what;
+        EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0) << what;
+    }
+}
+
+//==============================================================================
+// The work buffer is reallocated by every activation with another block size; a process() that
+// ran on under deactivate() would write into freed memory.
+TEST_F (ClapCarelessHostTest, ActivateAndDeactivateWhileProcessingNeverPullTheBuffersAway)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 64));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> processed { 0 }, refused { 0 }, other { 0 };
+    std::atomic<bool> allFinite { true };
+
+    std::thread audioThread ([&]
+    {
+        instance.plugin->start_processing (instance.plugin);
+        AudioBlock block (2, 2048);
+        InputEventList in;
+        OutputEventList out;
+
+        for (uint32_t i = 0; i < block.frames; ++i)
+            block.input[0][i] = block.input[1][i] = static_cast<float> (0.25 * std::sin (0.05 * i));
+
+        while (! stop)
+        {
+            auto process = block.process (in.events(), out.events());
+            const auto status = instance.plugin->process (instance.plugin, &process);
+            (status == processContinue ? processed : status == processError ? refused : other)++;
+            instance.plugin->reset (instance.plugin);
+
+            for (const float y : block.output[0])
+                if (! std::isfinite (y))
+                    allFinite = false;
+        }
+    });
+
+    for (int round = 0; round < 200; ++round)
+    {
+        instance.plugin->deactivate (instance.plugin);
+        ASSERT_TRUE (instance.plugin->activate (instance.plugin, round % 2 == 0 ? 44100.0 : 48000.0, 1, round % 2 == 0 ? 4096u : 32u));
+
+        if (round % 50 == 0)
+            std::this_thread::sleep_for (2ms);
+    }
+
+    std::this_thread::sleep_for (20ms);
+    stop = true;
+    audioThread.join();
+    instance.plugin->deactivate (instance.plugin);
+
+    EXPECT_GT (processed.load(), 0);
+    EXPECT_EQ (other.load(), 0);
+    EXPECT_TRUE (allFinite);
+
+    // Inactive, process() refuses.
+    AudioBlock block (2, 64);
+    InputEventList in;
+    OutputEventList out;
+    auto process = block.process (in.events(), out.events());
+    EXPECT_EQ (instance.plugin->process (instance.plugin, &process), processError);
+}
+
+//==============================================================================
+// params.flush from the main thread while process() is pushing its own events: the gesture state
+// and the pending values belong to one consumer at a time, so the flush pushes nothing and the
+// changes go out with the next process().
+TEST_F (ClapCarelessHostTest, AFlushDuringProcessLeavesTheEventsToProcess)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+
+    // A root-note change moves the bands on JUCE's message thread; the moves are changes the host
+    // did not make, so they wait for a consumer and the host is asked to flush.
+    const auto changeRootAndWait = [&] (double note)
+    {
+        const int before = host.flushRequests;
+        OutputEventList ignored;
+        setByFlush (instance, "rootNote", note, ignored);
+
+        for (int i = 0; i < 1000 && host.flushRequests == before; ++i)
+            std::this_thread::sleep_for (5ms);
+
+        return host.flushRequests > before;
+    };
+
+    ASSERT_TRUE (changeRootAndWait (4.0));
+
+    // process() stops inside its first push until the main thread has flushed.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool audioInsidePush = false, mainFlushed = false;
+
+    struct BlockingList
+    {
+        OutputEventList recorder;
+        std::function<void()> onFirstPush;
+        bool first = true;
+    } blocking;
+
+    blocking.onFirstPush = [&]
+    {
+        std::unique_lock lock (mutex);
+        audioInsidePush = true;
+        changed.notify_all();
+        changed.wait_for (lock, 10s, [&] { return mainFlushed; });
+    };
+
+    clap_output_events_t blockingEvents {};
+    blockingEvents.ctx = &blocking;
+    blockingEvents.try_push = [] (const clap_output_events_t* list, const clap_event_header_t* header)
+    {
+        auto& self = *static_cast<BlockingList*> (list->ctx);
+
+        if (std::exchange (self.first, false))
+            self.onFirstPush();
+
+        return self.recorder.events()->try_push (self.recorder.events(), header);
+    };
+
+    std::thread audioThread ([&]
+    {
+        instance.plugin->start_processing (instance.plugin);
+        AudioBlock block (2, 256);
+        InputEventList in;
+        auto process = block.process (in.events(), &blockingEvents);
+        instance.plugin->process (instance.plugin, &process);
+    });
+
+    {
+        std::unique_lock lock (mutex);
+        ASSERT_TRUE (changed.wait_for (lock, 10s, [&] { return audioInsidePush; }));
+    }
+
+    const bool secondChangePending = changeRootAndWait (9.0);
+
+    OutputEventList flushed;
+    InputEventList none;
+    instance.extension<clap_plugin_params_t> (ids::params)->flush (instance.plugin, none.events(), flushed.events());
+
+    {
+        const std::lock_guard lock (mutex);
+        mainFlushed = true;
+        changed.notify_all();
+    }
+
+    audioThread.join();
+
+    EXPECT_TRUE (secondChangePending);
+    EXPECT_TRUE (flushed.recorded.empty()) << flushed.recorded.size() << " events pushed by a flush during process";
+    EXPECT_FALSE (blocking.recorder.recorded.empty());
+
+    // The next process() sends what the refused flush left.
+    std::thread nextBlock ([&]
+    {
+        AudioBlock block (2, 256);
+        InputEventList in;
+        OutputEventList out;
+        auto process = block.process (in.events(), out.events());
+        instance.plugin->process (instance.plugin, &process);
+        instance.plugin->stop_processing (instance.plugin);
+        EXPECT_FALSE (out.recorded.empty());
+    });
+
+    nextBlock.join();
+    instance.plugin->deactivate (instance.plugin);
+}

@@ -1,0 +1,51 @@
+// Feeds arbitrary bytes to the reader of "ui_settings.xml" as the file's content: the product's
+// XML checks, pugixml, and the readers of the scale and the window position.
+//
+// Whatever root is accepted must survive what the editor's writes do with it: set an attribute,
+// write the document as JUCE writes it, read it back through the same reader, and find the same
+// attributes.
+#include "editor/settings/UiSettingsFile.h"
+#include "engine/ExternalXml.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <string_view>
+
+namespace
+{
+[[noreturn]] void fail (const char* what)
+{
+    std::fprintf (stderr, "UI settings fuzzer: %s\n", what);
+    std::abort();
+}
+
+const kestrelwave::external::XmlLimits settingsLimits { kestrelwave::external::largestSettingsFile };
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    using namespace kestrelwave::settings;
+
+    auto root = kestrelwave::external::parseXml (std::string_view (reinterpret_cast<const char*> (data), size), settingsLimits);
+
+    if (root == nullptr)
+        return 0;
+
+    juce::ignoreUnused (parseLeadingNumber (root->getStringAttribute (guiScaleAttribute)));
+    juce::ignoreUnused (parseWindowCoordinate (root->getStringAttribute (windowXAttribute)));
+    juce::ignoreUnused (parseWindowCoordinate (root->getStringAttribute (windowYAttribute)));
+
+    root->setAttribute (guiScaleAttribute, formatGuiScale (1.25f));
+    const auto written = root->toString();
+    const auto reread = kestrelwave::external::parseXml (std::string_view (written.toRawUTF8(), written.getNumBytesAsUTF8()),
+                                                         { 16 * kestrelwave::external::largestSettingsFile });
+
+    if (reread == nullptr)
+        fail ("a document written from an accepted root was refused");
+
+    if (! reread->isEquivalentTo (root.get(), false))
+        fail ("a document written from an accepted root reads back differently");
+
+    return 0;
+}

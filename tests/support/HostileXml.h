@@ -1,0 +1,64 @@
+#pragma once
+
+// XML texts that crashed, hung or flooded the product's readers before they went through its XML
+// checks: kept as regression cases and as fuzzing seeds.
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace kestrelwave::testsupport
+{
+// "<a>" nested `levels` deep inside the given root.
+inline std::string deeplyNested (const std::string& root, int levels, const std::string& attributes = {})
+{
+    std::string text = "<" + root + attributes + ">";
+    text.reserve (text.size() + static_cast<size_t> (levels) * 7 + root.size() + 3);
+
+    for (int i = 0; i < levels; ++i)
+        text += "<a>";
+
+    for (int i = 0; i < levels; ++i)
+        text += "</a>";
+
+    return text + "</" + root + ">";
+}
+
+// State texts (the XML of a block, without its container).
+inline std::vector<std::pair<std::string, std::string>> hostileStateTexts()
+{
+    return {
+        { "entity recursion", "<!DOCTYPE KestrelwaveV5 [<!ENTITY a \"&xa;\">]><KestrelwaveV5 presetName=\"&a;\"/>" },
+        { "entity expansion", "<!DOCTYPE KestrelwaveV5 [<!ENTITY e \"ab;c&\">]><KestrelwaveV5 presetName=\"&e;\"/>" },
+        { "entity expansion, second form", "<!DOCTYPE KestrelwaveV5 [<!ENTITY e \"&e;&e;\">]><KestrelwaveV5 presetName=\"&e;\"/>" },
+        { "billion laughs",
+          "<?xml version=\"1.0\"?><!DOCTYPE KestrelwaveV5 [<!ENTITY l0 \"ha\"><!ENTITY l1 \"&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;&l0;\">"
+          "<!ENTITY l2 \"&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;&l1;\"><!ENTITY l3 \"&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;&l2;\">]>"
+          "<KestrelwaveV5 presetName=\"&l3;\"/>" },
+        { "external entity", "<!DOCTYPE KestrelwaveV5 [<!ENTITY x SYSTEM \"file:///etc/passwd\">]><KestrelwaveV5 presetName=\"&x;\"/>" },
+        { "undeclared entity", "<KestrelwaveV5 presetName=\"&a;\"/>" },
+        { "5,000 nested elements", deeplyNested ("KestrelwaveV5", 5000) },
+        { "instruction followed by text", "<KestrelwaveV5 presetName=\"x\"><?pi?>text</KestrelwaveV5>" },
+        { "reference cut off at the end", "<KestrelwaveV5 presetName=\"x\">&#x" },
+        // Found by fuzzing the reader as it was: JUCE's reader spent minutes on these 529 bytes.
+        { "unclosed elements and stray declarations",
+          "<?xml version=\"1.0\" encoding=\"UTF-<!--8\"?> <KestrelwaveV4 p9999999999999999999999999999999999999"
+          "9999999resinfame=\"x\"><A><B><C d=\"e\"><<PARAM id=\"rootNoteTF-<!--8\"?> <KestrelwaveV4 p9999999999"
+          "99999999999999999?xml version=\"1.0\" encoding=\"UTF-8\"?> <KestrelwaveV5 presetName=\"x\"><A><B><C "
+          "d=\"e\"><PARAM i=d\"rootNote\" value=\"9999trelwaveV4 p999999999999999999999999999?xml version=\"1.0"
+          "\" encoding=\"UTF-8\"?> <KestrelwaveV5 presetName=\"x\"><A><B><C d=\"e\"><PARAM i=d\"rootNotwaveVte"
+          "\"<?xml version=\"1.0\" encoding=\"UTF-8\"?> value5>=\"3\"/></Kestr" },
+    };
+}
+
+// ui_settings.xml contents.
+inline std::vector<std::pair<std::string, std::string>> hostileSettingsTexts()
+{
+    return {
+        { "entity recursion", "<!DOCTYPE KestrelwaveUI [<!ENTITY a \"&xa;\">]><KestrelwaveUI guiScale=\"&a;\"/>" },
+        { "entity expansion", "<!DOCTYPE KestrelwaveUI [<!ENTITY e \"ab;c&\">]><KestrelwaveUI guiScale=\"&e;\"/>" },
+        { "5,000 nested elements", deeplyNested ("KestrelwaveUI", 5000, " guiScale=\"1.0\"") },
+        { "instruction followed by text", "<KestrelwaveUI guiScale=\"1.0\"><?pi?>text</KestrelwaveUI>" },
+        { "reference cut off at the end", "<KestrelwaveUI guiScale=\"1.0\">&#x" },
+    };
+}
+} // namespace kestrelwave::testsupport
