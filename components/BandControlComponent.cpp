@@ -147,9 +147,6 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     soloRangeSlider.onGestureStarted = [this] { beginSoloWidthGesture(); };
     soloRangeSlider.onGestureEnded = [this] { endSoloWidthGesture(); };
 
-    // A band soloed while the strip is paused (host automation) needs its solo edges written.
-    soloButton.onStateChange = [this] { updateOwnTimer(); };
-
     octaveDownButton.setClickingTogglesState (false);
     octaveDownButton.onClick = [this] { octaveDown(); };
     addAndMakeVisible (octaveDownButton);
@@ -169,10 +166,13 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     createAttachments();
 
     // Soloing shows the slider and hands the edges to the audio band-pass at once, so the first
-    // soloed blocks already hear the range that is drawn.
+    // soloed blocks already hear the range that is drawn. A band soloed while the strip is paused
+    // (host automation) keeps its timer for the edges.
     soloButton.onStateChange = [this] {
         if (soloButton.getToggleState() != soloRangeSlider.isVisible())
             timerCallback();
+        else
+            updateOwnTimer();
     };
 
     syncModeButtons();

@@ -557,6 +557,7 @@ EQCurveComponent::SceneInputs EQCurveComponent::readSceneInputs() const noexcept
     scene.draggedBand = draggedBand;
     scene.pointsLocked = pointsLocked;
     scene.antiKeyMode = antiKeyMode;
+    scene.skin = skin;
     return scene;
 }
 

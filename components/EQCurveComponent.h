@@ -179,6 +179,7 @@ private:
         double sampleRate = 0.0;
         int draggedBand = -1;
         bool pointsLocked = true, antiKeyMode = false;
+        const SkinDefinition* skin = nullptr; // a light skin lifts the labels
 
         bool operator== (const SceneInputs&) const = default;
     };
