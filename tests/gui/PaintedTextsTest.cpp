@@ -60,7 +60,7 @@ TEST_F (PaintedCurve, GainLabelsFollowTheDbRangeAndTheThreesShowOnTheFinestOnly)
         setBand (3, 4000.0f, c.largestGainDb / 2.0f);
         makeCurve();
         const auto drawing = recordDrawing (*curve);
-        EXPECT_EQ (gainLabels (drawing), c.labels) << "largest gain " << c.largestGainDb << " dB; texts:" << drawing.describeTexts();
+        EXPECT_EQ (gainLabels (drawing), juce::String (c.labels)) << "largest gain " << c.largestGainDb << " dB; texts:" << drawing.describeTexts();
     }
 }
 
@@ -87,8 +87,8 @@ TEST_F (PaintedCurve, FilterNodesNameTheirSlopeAndShelvesAndBellsNone)
 
         EXPECT_EQ (joined (textsBelow (drawing, nodeAt (100.0f, 0.0f))), expected (0)) << "high-pass, option " << option << drawing.describeTexts();
         EXPECT_EQ (joined (textsBelow (drawing, nodeAt (8000.0f, 0.0f))), expected (4)) << "low-pass, option " << options - 1 - option;
-        EXPECT_EQ (joined (textsBelow (drawing, nodeAt (500.0f, 0.0f))), "") << "shelf";
-        EXPECT_EQ (joined (textsBelow (drawing, nodeAt (1000.0f, 0.0f))), "") << "bell";
+        EXPECT_EQ (joined (textsBelow (drawing, nodeAt (500.0f, 0.0f))), juce::String()) << "shelf";
+        EXPECT_EQ (joined (textsBelow (drawing, nodeAt (1000.0f, 0.0f))), juce::String()) << "bell";
     }
 }
 
@@ -117,7 +117,7 @@ TEST_F (PaintedCurve, SoloCaptionSaysOctavesBelowThenAboveTheBand)
         // The caption runs along the top of the soloed region.
         const auto left = plotX + curve->frequencyToX (c.lowHz, plotW);
         const auto right = plotX + curve->frequencyToX (c.highHz, plotW);
-        EXPECT_EQ (joined (drawing.textsIn ({ left, plotY, right - left, 16.0f })), c.caption)
+        EXPECT_EQ (joined (drawing.textsIn ({ left, plotY, right - left, 16.0f })), juce::String (c.caption))
             << c.centreHz << " Hz soloed from " << c.lowHz << " to " << c.highHz << " Hz" << drawing.describeTexts();
     }
 }
@@ -186,8 +186,8 @@ TEST (PaintedMeter, PeakColumnShowsTheHeldPeakAndTheLoudnessColumnTheLoudness)
             const auto inColumn = [&] (int x, int width)
             { return joined (drawing.textsIn ({ static_cast<float> (x), top, static_cast<float> (width), rowHeight })); };
 
-            EXPECT_EQ (inColumn (columns.peakX, columns.peakWidth), rows[channel].peak) << "row " << channel << " at " << scale << drawing.describeTexts();
-            EXPECT_EQ (inColumn (columns.loudnessX, columns.loudnessWidth), rows[channel].loudness) << "row " << channel << " at " << scale;
+            EXPECT_EQ (inColumn (columns.peakX, columns.peakWidth), juce::String (rows[channel].peak)) << "row " << channel << " at " << scale << drawing.describeTexts();
+            EXPECT_EQ (inColumn (columns.loudnessX, columns.loudnessWidth), juce::String (rows[channel].loudness)) << "row " << channel << " at " << scale;
         }
     }
 }
