@@ -350,13 +350,16 @@ TEST_F (EditorPresetBar, SnapshotsOfTheLabelStates)
     const auto longName = writePreset (config.scratch ("A rather long preset name for a small label.kwpreset"), 0.0f);
     const auto kickPunch = config.antiKeyFolder().getChildFile ("Kick Punch.kwpreset");
 
+    // Each shot loads what it shows: a shot at a scale larger than the screen allows is left out,
+    // and the next must not rely on it.
+    const auto loadKickPunch = [&] { Access::presetManager (e).onLoadPresetChosen (kickPunch); };
     struct Shot { const char* name; int skin; float scale; std::function<void()> prepare; };
     const Shot shots[] = {
         { "default", 0, 1.0f, [] {} },
         { "user-preset", 0, 1.0f, [&] { click (Access::nextPresetButton (e)); } },
         { "long-name", 5, 1.0f, [&] { Access::presetManager (e).onLoadPresetChosen (longName); } },
-        { "antikey-factory", 2, 1.5f, [&] { Access::presetManager (e).onLoadPresetChosen (kickPunch); } },
-        { "antikey-factory", 3, 0.75f, [] {} },
+        { "antikey-factory", 2, 1.5f, loadKickPunch },
+        { "antikey-factory", 3, 0.75f, loadKickPunch },
     };
 
     for (const auto& shot : shots)

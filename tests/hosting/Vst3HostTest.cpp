@@ -239,9 +239,12 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
         audio.join();
     };
 
+    // The module's message thread moves the bands; on a busy machine that can take a while.
     const auto waitForBands = [&] (const std::array<double, 5>& expected)
     {
-        for (int i = 0; i < 100; ++i)
+        const auto deadline = juce::Time::getMillisecondCounterHiRes() + 20000.0;
+
+        for (;;)
         {
             bool there = true;
             for (size_t b = 0; b < bands.size(); ++b)
@@ -250,9 +253,11 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
             if (there)
                 return true;
 
+            if (juce::Time::getMillisecondCounterHiRes() > deadline)
+                return false;
+
             kestrelwave::testing::pumpMessages (20);
         }
-        return false;
     };
 
     automate (1.0f);

@@ -7,9 +7,10 @@
 set -u
 app="$1"
 shots="$2"
+. "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: run the tests under xvfb-run -a" >&2
+    echo "no DISPLAY: ctest runs this on a display of its own (tests/support/with_own_display.sh)" >&2
     exit 1
 fi
 
@@ -44,11 +45,7 @@ start_app() {
 
 quit_app() {
     kill -INT "$pid"
-    for _ in $(seq 1 40); do
-        kill -0 "$pid" 2>/dev/null || break
-        sleep 0.25
-    done
-    kill -0 "$pid" 2>/dev/null && fail "the application did not quit after SIGINT"
+    wait_until 60 process_ended "$pid" || fail "the application did not quit after SIGINT"
     wait "$pid" || fail "the application ended with an error"
     pid=""
 }
@@ -59,18 +56,22 @@ window_geometry() {
         | sed -nE 's/.* ([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+) .*/\1 \2 \3 \4/p'
 }
 
+# The editor is 1200 x 820 times 1.0, 1.25 or 1.5, inside a one-pixel border.
+main_window_shown_or_ended() {
+    process_ended "$pid" && return 0
+    local geometry
+    geometry=$(window_geometry Kestrelwave)
+    [ -n "$geometry" ] || return 1
+    read -r width height x y <<<"$geometry"
+    case "$width" in 1202|1502|1802) return 0 ;; esac
+    return 1
+}
+
 wait_for_main_window() {
-    geometry=""
-    for _ in $(seq 1 80); do
-        sleep 0.25
-        kill -0 "$pid" 2>/dev/null || { cat "$scratch/out.log" >&2; fail "the application ended early"; }
-        geometry=$(window_geometry Kestrelwave)
-        [ -n "$geometry" ] || continue
-        read -r width height x y <<<"$geometry"
-        # The editor is 1200 x 820 times 1.0, 1.25 or 1.5, inside a one-pixel border.
-        case "$width" in 1202|1502|1802) break ;; esac
-    done
-    case "${width:-0}" in 1202|1502|1802) ;; *) fail "no window holding the editor appeared" ;; esac
+    width=0
+    wait_until 60 main_window_shown_or_ended
+    process_ended "$pid" && { cat "$scratch/out.log" >&2; fail "the application ended early"; }
+    case "$width" in 1202|1502|1802) ;; *) fail "no window holding the editor appeared" ;; esac
     sleep 0.5
 }
 
@@ -110,6 +111,13 @@ shoot() { import -window root "$scratch/root.png"; }
 # The middle of the preset name in the footer, from the last screen shot.
 name_picture() { "$magick_convert" "$scratch/root.png" -crop "$name_crop" +repage "$scratch/$1.png"; }
 
+# Whether a picture shows more than a plain background: text is drawn in it.
+inked() {
+    local deviation
+    deviation=$("$magick_convert" "$scratch/$1.png" -format '%[fx:standard_deviation]' info:)
+    awk -v d="$deviation" 'BEGIN { exit (d > 0.02) ? 0 : 1 }'
+}
+
 same_picture() {
     local differing
     differing=$("$magick_compare" -metric AE "$scratch/$1.png" "$scratch/$2.png" null: 2>&1)
@@ -126,28 +134,39 @@ selected_note() {
     [ "$(face "$note2_face_x")" != "$reference" ] && echo 2
 }
 
-# Waits until the footer shows the name pictured as $1 and root note $2 is the selected one.
-expect_shown() {
-    for _ in $(seq 1 60); do
-        sleep 0.15
-        shoot
-        name_picture shown
-        same_picture shown "$1" && [ "$(selected_note)" = "$2" ] && return 0
-    done
-    fail "$3"
+# Whether the footer shows the name pictured as $1 and root note $2 is the selected one.
+shows() {
+    shoot
+    name_picture shown
+    same_picture shown "$1" && [ "$(selected_note)" = "$2" ]
 }
+
+# Waits until the footer shows the name pictured as $1 and root note $2 is the selected one.
+expect_shown() { wait_until 30 shows "$1" "$2" || fail "$3"; }
+
+# Waits until the footer shows a name other than the one pictured as $1, with root note $2
+# selected, and keeps it for a moment (a repaint may be under way); pictures it as $3.
+new_name_settled() {
+    shoot
+    name_picture "$3"
+    inked "$3" || return 1
+    same_picture "$3" "$1" && return 1
+    [ "$(selected_note)" = "$2" ] || return 1
+    sleep 0.3
+    shoot
+    name_picture settled
+    same_picture settled "$3"
+}
+expect_new_name() { wait_until 30 new_name_settled "$1" "$2" "$3" || fail "$4"; }
 
 # Saves under the typed name $1 and expects the file $2.
 save_as() {
     click_at "$save_x" "$bar_y"
     local dialog=""
-    for _ in $(seq 1 20); do
-        sleep 0.25
-        dialog=$(window_geometry "Save Preset")
-        [ -n "$dialog" ] && break
-    done
-    [ -n "$dialog" ] || fail "Save opened no dialog"
+    dialog_shown() { dialog=$(window_geometry "Save Preset"); [ -n "$dialog" ]; }
+    wait_until 30 dialog_shown || fail "Save opened no dialog"
     read -r dw dh dx dy <<<"$dialog"
+    dialog_closed() { [ -z "$(window_geometry "Save Preset")" ]; }
     # A sanitizer build on a busy machine can drop keys typed quickly; the name is then typed
     # again over the whole box while the dialog is still open.
     for _ in 1 2 3; do
@@ -157,12 +176,9 @@ save_as() {
         xdotool key ctrl+a
         xdotool type --delay 80 "$1"
         xdotool key Return
-        for _ in $(seq 1 40); do
-            sleep 0.25
-            [ -z "$(window_geometry "Save Preset")" ] && break 2
-        done
+        wait_until 20 dialog_closed && break
     done
-    [ -f "$product/Presets/$2" ] || fail "Save of \"$1\" did not write $2"
+    wait_until 30 test -f "$product/Presets/$2" || fail "Save of \"$1\" did not write $2"
     xdotool mousemove "$away_x" "$away_y"
 }
 
@@ -182,18 +198,14 @@ stored_scale=$(sed -nE 's/.*guiScale="([^"]*)".*/\1/p' "$product/ui_settings.xml
 awk -v a="$stored_scale" -v b="$scale" 'BEGIN { exit (a != "" && a + 0 == b + 0) ? 0 : 1 }' \
     || fail "ui_settings.xml holds the scale \"$stored_scale\", not $scale"
 
-# Two presets: "My Mix" on root C, "Other" on root D. Saving shows the name at once.
+# Two presets: "My Mix" on root C, "Other" on root D. Saving shows the name.
+name_shown() { shoot; name_picture unsaved; inked unsaved; }
+wait_until 30 name_shown || fail "the footer shows no preset name"
 save_as "My Mix.kwpreset" "My Mix.kwpreset"
-sleep 0.3
-shoot
-name_picture my-mix
+expect_new_name unsaved 0 my-mix "the preset name did not change when saving \"My Mix\""
 click_at "$note2_x" "$note_y"
 save_as "Other" "Other.kwpreset" # the extension is added
-sleep 0.3
-shoot
-name_picture other
-same_picture my-mix other && fail "the preset name did not change when saving \"Other\""
-[ "$(selected_note)" = "2" ] || fail "root D is not selected after the click"
+expect_new_name my-mix 2 other "the preset name did not change when saving \"Other\" on root D"
 
 # The list is "My Mix", "Other", with "Other" current.
 click_at "$prev_x" "$bar_y" # "<"
@@ -207,11 +219,8 @@ expect_shown my-mix 0 "Undo did not bring back \"My Mix\" (root C)"
 # Move the window; the editor looks at its position once a second.
 wid=$(xdotool search --pid "$pid" --name '^Kestrelwave$' | head -1)
 xdotool windowmove "$wid" 137 91
-for _ in $(seq 1 12); do
-    sleep 0.25
-    grep -q 'windowX="137" windowY="91"' "$product/ui_settings.xml" && break
-done
-grep -q 'windowX="137" windowY="91"' "$product/ui_settings.xml" || fail "the moved window's position was not saved"
+wait_until 30 grep -q 'windowX="137" windowY="91"' "$product/ui_settings.xml" \
+    || fail "the moved window's position was not saved"
 quit_app
 
 # The wrapper keeps a position of its own; without it only ours can bring the window back.
@@ -219,11 +228,10 @@ rm -f "$home/.config/Kestrelwave.settings"
 start_app
 wait_for_main_window
 echo "second start: window ${width}x${height}+${x}+${y}"
-for _ in $(seq 1 12); do
-    [ "$x $y" = "137 91" ] && break
-    sleep 0.25
+back_where_left() {
     read -r width height x y <<<"$(window_geometry Kestrelwave)"
-done
-[ "$x $y" = "137 91" ] || fail "the window came back at $x,$y, not where it was left (137,91)"
+    [ "$x $y" = "137 91" ]
+}
+wait_until 30 back_where_left || fail "the window came back at $x,$y, not where it was left (137,91)"
 quit_app
 exit 0

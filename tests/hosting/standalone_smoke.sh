@@ -4,9 +4,10 @@
 # a clean exit.
 set -u
 app="$1"
+. "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: run the tests under xvfb-run -a" >&2
+    echo "no DISPLAY: ctest runs this on a display of its own (tests/support/with_own_display.sh)" >&2
     exit 1
 fi
 
@@ -26,22 +27,23 @@ export JACK_DEFAULT_SERVER="kestrelwave-smoke-absent-$$"
 HOME="$scratch/home" XDG_CONFIG_HOME="$scratch/config" "$app" >"$scratch/out.log" 2>&1 &
 pid=$!
 
-window_seen=0
-for _ in $(seq 1 40); do
-    sleep 0.25
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the application ended early:" >&2
-        cat "$scratch/out.log" >&2
-        wait "$pid"
-        exit 1
-    fi
-    if command -v xwininfo >/dev/null 2>&1 && xwininfo -root -tree 2>/dev/null | grep -q '"Kestrelwave"'; then
-        window_seen=1
-        break
-    fi
-done
+window_shown() { xwininfo -root -tree 2>/dev/null | grep -q '"Kestrelwave"'; }
+window_shown_or_ended() { process_ended "$pid" || window_shown; }
 
-if command -v xwininfo >/dev/null 2>&1 && [ "$window_seen" -ne 1 ]; then
+if command -v xwininfo >/dev/null 2>&1; then
+    wait_until 60 window_shown_or_ended
+else
+    sleep 2
+fi
+
+if process_ended "$pid"; then
+    echo "the application ended early:" >&2
+    cat "$scratch/out.log" >&2
+    wait "$pid"
+    exit 1
+fi
+
+if command -v xwininfo >/dev/null 2>&1 && ! window_shown; then
     echo "no window named Kestrelwave appeared" >&2
     kill -KILL "$pid" 2>/dev/null
     exit 1
@@ -49,12 +51,9 @@ fi
 
 sleep 1
 kill -INT "$pid"
-for _ in $(seq 1 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-done
+wait_until 60 process_ended "$pid"
 
-if kill -0 "$pid" 2>/dev/null; then
+if ! process_ended "$pid"; then
     echo "the application did not quit after SIGINT" >&2
     kill -KILL "$pid"
     exit 1

@@ -6,9 +6,10 @@
 set -u
 app="$1"
 shots="$2"
+. "$(dirname "${BASH_SOURCE[0]}")/waiting.sh"
 
 if [ -z "${DISPLAY:-}" ]; then
-    echo "no DISPLAY: run the tests under xvfb-run -a" >&2
+    echo "no DISPLAY: ctest runs this on a display of its own (tests/support/with_own_display.sh)" >&2
     exit 1
 fi
 
@@ -24,23 +25,25 @@ pid=$!
 trap 'kill -KILL "$pid" 2>/dev/null; rm -rf "$scratch"' EXIT
 
 # The window may show before the editor has given it its final size: wait for that size.
-geometry=""
 width=0
 height=0
-for _ in $(seq 1 60); do
-    sleep 0.25
-    if ! kill -0 "$pid" 2>/dev/null; then
-        echo "the application ended early:" >&2
-        cat "$scratch/out.log" >&2
-        exit 1
-    fi
+sized_or_ended() {
+    process_ended "$pid" && return 0
+    local geometry
     geometry=$(xwininfo -root -tree 2>/dev/null | grep '"Kestrelwave": ("Kestrelwave"' | head -1 \
                | sed -nE 's/.* ([0-9]+)x([0-9]+)\+(-?[0-9]+)\+(-?[0-9]+) .*/\1 \2 \3 \4/p')
-    [ -n "$geometry" ] || continue
+    [ -n "$geometry" ] || return 1
     read -r width height x y <<<"$geometry"
     # The wrapper adds its title bar and notice above the editor and a one-pixel border around it.
-    [ "$width" -eq 1202 ] && [ "$height" -ge 821 ] && break
-done
+    [ "$width" -eq 1202 ] && [ "$height" -ge 821 ]
+}
+wait_until 60 sized_or_ended
+
+if process_ended "$pid"; then
+    echo "the application ended early:" >&2
+    cat "$scratch/out.log" >&2
+    exit 1
+fi
 
 echo "window ${width}x${height}"
 
@@ -55,18 +58,22 @@ sleep 1
 
 magick_convert=$(command -v convert-im6.q16 || command -v convert || true)
 if command -v import >/dev/null 2>&1 && [ -n "$magick_convert" ]; then
-    # The header's background, left of the logo ring: skin "Deep Space".
-    header=""
-    for _ in $(seq 1 10); do
+    # The colour of the screen's pixel at x, y, as RRGGBB.
+    pixel=""
+    read_pixel() {
         import -window root "$scratch/root.png"
-        header=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$((editor_x + 5)),$((editor_y + 40))}]" info:)
-        [ "${header:0:6}" = "070B18" ] && break
-        sleep 0.3
-    done
+        pixel=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$1,$2}]" info:)
+        pixel=${pixel:0:6}
+    }
+    pixel_is() { read_pixel "$1" "$2"; [ "$pixel" = "$3" ]; }
+
+    # The header's background, left of the logo ring: skin "Deep Space".
+    wait_until 30 pixel_is $((editor_x + 5)) $((editor_y + 40)) 070B18
+    header=$pixel
 
     "$magick_convert" "$scratch/root.png" -crop "${width}x${height}+${x}+${y}" +repage "$shots/standalone-window.png"
 
-    if [ "${header:0:6}" != "070B18" ]; then
+    if [ "$header" != "070B18" ]; then
         echo "the editor's header is not where it belongs (pixel $header)" >&2
         exit 1
     fi
@@ -75,17 +82,12 @@ if command -v import >/dev/null 2>&1 && [ -n "$magick_convert" ]; then
         xdotool mousemove $((editor_x + 250)) $((editor_y + 32)) click 1
 
         # The info bar under the header tells that Anti-Key is on.
-        bar=""
-        for _ in $(seq 1 10); do
-            sleep 0.3
-            import -window root "$scratch/root.png"
-            bar=$("$magick_convert" "$scratch/root.png" -format "%[hex:p{$((editor_x + 3)),$((editor_y + 70))}]" info:)
-            [ "${bar:0:6}" = "3D1060" ] && break
-        done
+        wait_until 30 pixel_is $((editor_x + 3)) $((editor_y + 70)) 3D1060
+        bar=$pixel
 
         "$magick_convert" "$scratch/root.png" -crop "${width}x${height}+${x}+${y}" +repage "$shots/standalone-window-antikey.png"
 
-        if [ "${bar:0:6}" != "3D1060" ]; then
+        if [ "$bar" != "3D1060" ]; then
             echo "a click on the Anti-Key toggle did not show the info bar (pixel $bar)" >&2
             exit 1
         fi
@@ -93,12 +95,9 @@ if command -v import >/dev/null 2>&1 && [ -n "$magick_convert" ]; then
 fi
 
 kill -INT "$pid"
-for _ in $(seq 1 40); do
-    kill -0 "$pid" 2>/dev/null || break
-    sleep 0.25
-done
+wait_until 60 process_ended "$pid"
 
-if kill -0 "$pid" 2>/dev/null; then
+if ! process_ended "$pid"; then
     echo "the application did not quit after SIGINT" >&2
     exit 1
 fi
