@@ -561,6 +561,17 @@ EQCurveComponent::SceneInputs EQCurveComponent::readSceneInputs() const noexcept
     return scene;
 }
 
+void EQCurveComponent::forgetCachedLayers() noexcept
+{
+    backdrop.invalidate();
+    response.built = false;
+    response.pixels.invalidate();
+    analyserFillLayer.invalidate();
+    gradientPlot = {};
+    pointsSmoothingSteps = ~juce::uint64 {};
+    hintLayoutWidth = -1;
+}
+
 void EQCurveComponent::timerCallback()
 {
     advanceAnimation();

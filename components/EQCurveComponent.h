@@ -56,6 +56,10 @@ public:
     // through their images on the device's pixel grid (to compare the two).
     void setDrawsLayersDirectly (bool shouldDrawDirectly);
 
+    // Drops every image and path kept between paints, so that the next paint draws the whole view
+    // afresh from what it reads (what a forced full repaint shows).
+    void forgetCachedLayers() noexcept;
+
     //==============================================================================
     // Set by the editor. The view keeps its own dark face in every skin; a light skin only lifts
     // its texts so that they read as well as the editor's. Anti-Key mode recolours the curves and

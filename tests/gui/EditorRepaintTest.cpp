@@ -1,7 +1,7 @@
 // The editor repaints only what changed, and only while it can be seen. Whatever it shows after any
 // sequence of changes must still be, pixel for pixel, what a full paint would show at that moment:
 // a scripted session (analyser and meters moving and stopping, node drag, host automation, dynamic
-// EQ and limiter read-outs, solo, chain panels, skins and scales, Anti-Key, overlays, zoom, hint)
+// EQ and limiter read-outs, solo with its edges dragged on the curve, chain panels, skins and scales, Anti-Key, overlays, zoom, hint)
 // is painted as a window paints it, where the views ask and nowhere else, and every frame is
 // compared with a full paint. The same window stand-in shows that a still editor asks for nothing
 // and that a hidden one stops and catches up.
@@ -23,6 +23,7 @@ protected:
     {
         session.editor().setGuiScale (1.0f, false);
         window = std::make_unique<PaintRecorder> (session.editor(), GetParam());
+        window->beforeFullPaint = [this] { curve().forgetCachedLayers(); };
         pumpMessages (5);
     }
 
@@ -57,6 +58,12 @@ protected:
     {
         tickViews();
         ASSERT_TRUE (window->flushAndCompare (step));
+    }
+
+    // The picture the repaints built, for a person to look at.
+    void snapshotScreen (const juce::String& name)
+    {
+        writeSnapshot (window->getScreen(), "repaint-" + name + "-x" + juce::String (juce::roundToInt (GetParam() * 100.0f)));
     }
 
     void setBand (int band, const char* suffix, float value) { session.setRaw (bandParameterId (band, suffix), value); }
@@ -180,6 +187,27 @@ TEST_P (EditorRepaint, EveryFrameOfAScriptedSessionMatchesAFullPaint)
     frame ("solo edges");
     strip (2).getSoloRangeSlider().onRangeChanged (0.1f, 0.7f);
     frame ("solo range");
+
+    // The region's edges dragged on the curve: the drawn region, its caption and the strip's
+    // handles follow, tick by tick.
+    for (const auto upper : { false, true })
+    {
+        const auto plot = curve().getPlotBounds();
+        const auto edgeHz = upper ? processor().soloHighHz[2].load() : processor().soloLowHz[2].load();
+        const juce::Point<float> grab (plot.getX() + curve().frequencyToX (edgeHz, plot.getWidth()), plot.getCentreY());
+        curve().mouseDown (mouseEventAt (curve(), grab));
+        ASSERT_EQ (curve().getSoloEdgeBand(), 2);
+
+        for (int i = 1; i <= 4; ++i)
+        {
+            const auto to = grab + juce::Point<float> ((upper ? -9.0f : 11.0f) * static_cast<float> (i), 0.0f);
+            curve().mouseDrag (mouseEventAt (curve(), to, 1, grab));
+            frame ((upper ? "upper" : "lower") + juce::String (" solo edge drag ") + juce::String (i));
+        }
+
+        curve().mouseUp (mouseEventAt (curve(), grab));
+        frame ((upper ? "upper" : "lower") + juce::String (" solo edge released"));
+    }
     setBand (2, "Solo", 0.0f);
     frame ("unsolo");
     frame ("unsolo edges");
@@ -247,6 +275,8 @@ TEST_P (EditorRepaint, EveryFrameOfAScriptedSessionMatchesAFullPaint)
         frame ("skin " + juce::String (skin));
     }
 
+    snapshotScreen ("solar-audio");
+
     EditorTestAccess::setSkin (editor(), 0);
     frame ("skin 0");
 
@@ -255,7 +285,20 @@ TEST_P (EditorRepaint, EveryFrameOfAScriptedSessionMatchesAFullPaint)
         editor().setGuiScale (scale, false);
         feedAudio (random, 0.5f);
         frame ("scale " + juce::String (scale));
+        snapshotScreen ("deepspace-scale" + juce::String (juce::roundToInt (scale * 100.0f)));
     }
+
+    // The light skin, whose labels on the curve and the meter take other colours, at two scales,
+    // with a node moving in it; then back.
+    EditorTestAccess::setSkin (editor(), numSkins - 1);
+    frame ("light skin");
+    setBand (0, "Gain", 5.0f);
+    frame ("light skin automation");
+    editor().setGuiScale (1.0f, false);
+    frame ("light skin scale 1");
+    snapshotScreen ("solar-scale100");
+    EditorTestAccess::setSkin (editor(), 0);
+    frame ("dark again");
 
     // The unlock hint counts down and fades while the meters' holds fall.
     feedAudio (random, 0.0f);

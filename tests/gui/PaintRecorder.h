@@ -11,6 +11,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 
 namespace kestrelwave::testing
 {
@@ -68,6 +69,9 @@ public:
     // A full paint of the present moment, as a newly exposed window would show it.
     juce::Image paintEverything()
     {
+        if (beforeFullPaint)
+            beforeFullPaint();
+
         juce::Image image (juce::Image::ARGB, screen.getWidth(), screen.getHeight(), true);
         juce::LowLevelGraphicsSoftwareRenderer context (image);
         context.addTransform (juce::AffineTransform::scale (deviceScale));
@@ -80,6 +84,10 @@ public:
     bool hasPendingRepaints() const { return recorder() != nullptr && ! recorder()->regions.isEmpty(); }
     void discardPendingRepaints() { if (recorder() != nullptr) recorder()->regions.clear(); }
     float getDeviceScale() const noexcept { return deviceScale; }
+
+    // Called before each full paint: a test can make the views drop what they keep between paints,
+    // so that the full paint is drawn from scratch and a stale cache shows as a difference.
+    std::function<void()> beforeFullPaint;
 
     // Minimising reaches the components only through isShowing().
     void setMinimisedState (bool minimised) { if (recorder() != nullptr) recorder()->minimised = minimised; }
