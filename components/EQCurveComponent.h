@@ -242,11 +242,13 @@ private:
     const std::vector<juce::Point<float>>& updateAnalyserPoints (juce::Rectangle<float> plot, double sampleRate);
     // Repaints, column band by column band, the rows between the highest and the lowest of the
     // two lines (with the widest stroke): below both the fill is the same, above both nothing.
-    // Where the last paint was not on a whole-pixel grid, the whole height down to the plot's
-    // bottom instead: between device pixels the renderer's rounding of a path's edge pixels
-    // depends a little on the area repainted, and a repaint must match a full one.
+    // Where the last paint could not cut the line into bands on device pixel edges, the whole
+    // height down to the plot's bottom instead: a repaint must match a full one.
     void repaintAnalyserChange (const std::vector<juce::Point<float>>& before, const std::vector<juce::Point<float>>& after,
                                 juce::Rectangle<float> plot);
+    // The first column at or left of `x` from which columns `bandWidth` apart all fall on device
+    // pixel edges; nothing when there is none close by.
+    static std::optional<int> bandStartOnDevicePixels (const DeviceMapping& mapping, float x, int bandWidth) noexcept;
     // The fill and the three strokes of the analyser line through `points` (left to right).
     void paintAnalyserPiece (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Point<float>* points, size_t count,
                              float scale, const std::optional<DeviceMapping>& mapping);
@@ -331,7 +333,7 @@ private:
     bool tickedByOwner = false;
     juce::uint32 pausedAtMs = 0;
     bool drawLayersDirectly = false;
-    bool paintedOnWholePixelGrid = false;
+    bool analyserPaintedInBands = false;
 
     void updateOwnTimer();
 

@@ -464,7 +464,7 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
 
     const auto count = after.size();
 
-    if (! paintedOnWholePixelGrid)
+    if (! analyserPaintedInBands)
     {
         auto top = plot.getBottom();
 
@@ -502,6 +502,24 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
             repaint (juce::Rectangle<float>::leftTopRightBottom (left, top - strokeReach, right, bottom + strokeReach)
                          .getSmallestIntegerContainer());
     }
+}
+
+std::optional<int> EQCurveComponent::bandStartOnDevicePixels (const DeviceMapping& mapping, float x, int bandWidth) noexcept
+{
+    const auto onDeviceEdge = [&mapping] (int column)
+    {
+        const auto device = static_cast<double> (column) * mapping.scaleX + mapping.offset.x;
+        return std::abs (device - std::round (device)) < 1.0e-3;
+    };
+
+    // Edges one band apart both on device pixel edges put every band edge there.
+    const auto start = static_cast<int> (std::floor (x));
+
+    for (int left = start; left > start - 16; --left)
+        if (onDeviceEdge (left) && onDeviceEdge (left + bandWidth))
+            return left;
+
+    return {};
 }
 
 juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, double sampleRate)
@@ -564,28 +582,30 @@ void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> 
     if (analyserRuns.empty())
         return;
 
-    // On a whole-pixel grid (any whole scale, the origin on a pixel) the line is drawn in pieces
-    // one band of columns wide, each from the segments that reach it and clipped to it: a repaint
-    // of a few rows of the plot (the analyser's, thirty times a second) then builds the fill and
-    // the strokes for those rows only. Elsewhere the band edges would fall between device pixels.
-    const auto wholePixelGrid = mapping.has_value() && mapping->scaleX == mapping->scaleY
-                             && mapping->scaleX == std::floor (mapping->scaleX) && mapping->phase().isOrigin();
-    paintedOnWholePixelGrid = wholePixelGrid;
+    // Where the view's columns can be cut into bands whose edges all fall on device pixel edges
+    // (any whole scale; 125 % and 150 % too, on every fourth or second column) the line is drawn
+    // in pieces one band of columns wide, each from the segments that reach it and clipped to it:
+    // a repaint of a few rows of the plot (the analyser's, thirty times a second) then builds the
+    // fill and the strokes for those rows only. Elsewhere neighbouring bands would share device
+    // columns and draw them twice.
+    constexpr int bandWidth = 128;
+    constexpr float reach = 6.0f; // the widest stroke with its end caps and joints, and a pixel more
+    const auto firstLeft = mapping.has_value() ? bandStartOnDevicePixels (*mapping, plot.getX() - reach, bandWidth)
+                                               : std::optional<int>();
+    analyserPaintedInBands = firstLeft.has_value();
 
-    if (! wholePixelGrid)
+    if (! firstLeft.has_value())
     {
         paintAnalyserPiece (g, plot, analyserRuns.data(), analyserRuns.size(), scale, mapping);
         return;
     }
 
-    constexpr int bandWidth = 128;
-    constexpr float reach = 6.0f; // the widest stroke with its end caps and joints, and a pixel more
     const auto runCount = analyserRuns.size();
     const auto top = static_cast<int> (std::floor (plot.getY() - reach));
     const auto bottom = static_cast<int> (std::ceil (plot.getBottom() + reach));
     size_t from = 0;
 
-    for (auto left = static_cast<int> (std::floor (plot.getX() - reach)); static_cast<float> (left) < plot.getRight() + reach; left += bandWidth)
+    for (auto left = *firstLeft; static_cast<float> (left) < plot.getRight() + reach; left += bandWidth)
     {
         const juce::Rectangle<int> band (left, top, bandWidth, bottom - top);
 

@@ -158,7 +158,11 @@ void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
     const int footerTop = H - S (68);
 
     g.fillAll (skin.colour (SkinColour::background));
-    paintHeader (g);
+
+    // The meter's repaints (thirty times a second while audio plays) reach here through its rows
+    // only: the header's and the scale's texts are laid out only where a repaint needs them.
+    if (g.clipRegionIntersects (headerPaintArea()))
+        paintHeader (g);
 
     g.setColour (skin.colour (SkinColour::background));
     g.fillRect (0, footerTop, W, S (68));
@@ -170,8 +174,8 @@ void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
     }
 
     // The meter's dB scale, on the meter's own bar column.
+    if (const auto meter = levelMeter.getBounds(); g.clipRegionIntersects ({ 0, meter.getY() - S (13), W, S (13) }))
     {
-        const auto meter = levelMeter.getBounds();
         const auto columns = LevelMeterComponent::columnsFor (meter.getWidth(), levelMeter.uiScale);
         const float left = static_cast<float> (meter.getX() + columns.trackX);
         const float width = static_cast<float> (columns.trackWidth);
@@ -212,7 +216,7 @@ void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
     if (undoButton.getX() > 0)
         g.fillRect (undoButton.getX() - 5, footerTop + 4, 1, S (68) - 8);
 
-    if (! logoArea.isEmpty())
+    if (! logoArea.isEmpty() && g.clipRegionIntersects (logoArea))
         g.drawImageWithin (makerLogo(), logoArea.getX(), logoArea.getY(), logoArea.getWidth(), logoArea.getHeight(),
                            juce::RectanglePlacement::centred);
 
@@ -225,6 +229,24 @@ void KestrelwaveAudioProcessorEditor::paint (juce::Graphics& g)
 
     for (int k = 1; k <= 4; ++k)
         g.fillRect (k * (W / 5), bandTop, 1, bandHeight);
+}
+
+juce::Rectangle<float> KestrelwaveAudioProcessorEditor::versionBubbleBounds() const
+{
+    const float s = guiScale;
+    const auto S = [s] (int k) { return scaled (k, s); };
+    return { static_cast<float> (juce::jmin (getWidth() - S (38) - 2, juce::jmax (titleArea.getX(), 2))),
+             static_cast<float> (titleArea.getBottom() + S (2)), static_cast<float> (S (38)), static_cast<float> (S (16)) };
+}
+
+juce::Rectangle<int> KestrelwaveAudioProcessorEditor::headerPaintArea() const
+{
+    const juce::Rectangle<int> header (0, 0, getWidth(), scaled (64, guiScale));
+
+    if (titleHovered && ! titleArea.isEmpty())
+        return header.getUnion (versionBubbleBounds().getSmallestIntegerContainer().expanded (1));
+
+    return header;
 }
 
 void KestrelwaveAudioProcessorEditor::paintHeader (juce::Graphics& g)
@@ -268,9 +290,7 @@ void KestrelwaveAudioProcessorEditor::paintHeader (juce::Graphics& g)
 
     if (titleHovered && ! titleArea.isEmpty())
     {
-        const juce::Rectangle<float> bubble (static_cast<float> (juce::jmin (W - S (38) - 2, juce::jmax (titleArea.getX(), 2))),
-                                             static_cast<float> (titleArea.getBottom() + S (2)),
-                                             static_cast<float> (S (38)), static_cast<float> (S (16)));
+        const auto bubble = versionBubbleBounds();
         g.setColour (juce::Colour (0xEE1E1E2A));
         g.fillRoundedRectangle (bubble, 3.0f);
         g.setColour (juce::Colour (0xFF555566));

@@ -79,6 +79,9 @@ public:
 
     // Draws the header band: logo ring and monogram, title, version bubble and the "ROOT" caption.
     void paintHeader (juce::Graphics&);
+    // What paintHeader can touch: the header band and, while shown, the version bubble.
+    juce::Rectangle<int> headerPaintArea() const;
+    juce::Rectangle<float> versionBubbleBounds() const;
 
     // Pushes skin row skinIndex to the look-and-feel and to every child that keeps its own colours.
     void applySkin();

@@ -179,6 +179,24 @@ TEST_F (Vst3HostTest, EveryInstanceLogsALoadLineNamingTheVst3Wrapper)
 //==============================================================================
 namespace
 {
+// Blocks of silence every 2 ms on a thread of their own, as a host's audio thread runs them, until
+// `stop` is set: parameter changes reach the module with the blocks it processes.
+std::thread startAudioBlocks (juce::AudioPluginInstance& instance, const std::atomic<bool>& stop)
+{
+    return std::thread ([&instance, &stop]
+    {
+        juce::AudioBuffer<float> buffer (2, 256);
+        juce::MidiBuffer midi;
+
+        while (! stop)
+        {
+            buffer.clear();
+            instance.processBlock (buffer, midi);
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+        }
+    });
+}
+
 bool hasDisplay()
 {
     const char* display = std::getenv ("DISPLAY");
@@ -292,18 +310,7 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
     std::atomic<int> stateRounds { 0 };
 
     // Parameter changes reach the module with the blocks the host processes.
-    std::thread audioThread ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! stopAudio)
-        {
-            buffer.clear();
-            instance->processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+    std::thread audioThread = startAudioBlocks (*instance, stopAudio);
 
     // JUCE's host takes its message-manager lock around each state call, so this thread gets
     // through while the test's message loop runs. Mostly saves, as hosts do: a load drops a
@@ -501,18 +508,7 @@ TEST_F (Vst3HostTest, EverySaveOnAHostThreadWhileTheRootIsAutomatedIsConsistent)
     juce::MemoryBlock lastInconsistent, last;
     std::mutex lastLock;
 
-    std::thread audioThread ([&]
-    {
-        juce::AudioBuffer<float> buffer (2, 256);
-        juce::MidiBuffer midi;
-
-        while (! stopAudio)
-        {
-            buffer.clear();
-            instance->processBlock (buffer, midi);
-            std::this_thread::sleep_for (std::chrono::milliseconds (2));
-        }
-    });
+    std::thread audioThread = startAudioBlocks (*instance, stopAudio);
 
     std::thread stateThread ([&]
     {
