@@ -8,6 +8,7 @@ KnobWithInput::KnobWithInput() = default;
 
 KnobWithInput::~KnobWithInput()
 {
+    fieldFocus.reset();
     inlineEditor.reset();
 }
 
@@ -94,8 +95,9 @@ void KnobWithInput::openInlineEditor()
     // No field callback is running here, so a field kept from an earlier close can go now.
     closedEditor.reset();
 
-    inlineEditor = std::make_unique<juce::TextEditor>();
-    auto& field = *inlineEditor;
+    auto newField = std::make_unique<KeptTextField>();
+    auto& field = *newField;
+    inlineEditor = std::move (newField);
     const auto bounds = fieldBoundsFor (getWidth(), getHeight());
 
     field.setSelectAllWhenFocused (true);
@@ -123,9 +125,11 @@ void KnobWithInput::openInlineEditor()
             safeThis->commitTypedValue();
     };
 
+    // A focus loss commits once the user has gone elsewhere; one caused by the window manager or
+    // the host taking the keyboard back after a click in our window does not (see the keeper).
     field.onFocusLost = [safeThis, fieldAddress] {
-        if (safeThis != nullptr && safeThis->inlineEditor.get() == fieldAddress)
-            safeThis->commitTypedValue();
+        if (safeThis != nullptr && safeThis->inlineEditor.get() == fieldAddress && safeThis->fieldFocus != nullptr)
+            safeThis->fieldFocus->review();
     };
 
     field.onEscapeKey = [safeThis, fieldAddress] {
@@ -133,7 +137,12 @@ void KnobWithInput::openInlineEditor()
             safeThis->closeInlineEditor();
     };
 
-    field.grabKeyboardFocus();
+    // Takes the keyboard for the field: the window system's focus too, inside a host's window.
+    fieldFocus = std::make_unique<FieldFocusKeeper> (field, [safeThis, fieldAddress] {
+        if (safeThis != nullptr && safeThis->inlineEditor.get() == fieldAddress)
+            safeThis->commitTypedValue();
+    });
+
     field.selectAll();
 }
 
@@ -157,6 +166,10 @@ void KnobWithInput::closeInlineEditor()
         return;
 
     removeChildComponent (inlineEditor.get());
+
+    // After the field is gone from the window, so that the keyboard goes back to where it was.
+    fieldFocus.reset();
+
     std::shared_ptr<juce::TextEditor> field (std::move (inlineEditor));
 
     // This usually runs inside one of the field's own callbacks, and the owner may even delete

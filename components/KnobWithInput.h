@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/FieldFocusKeeper.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <memory>
@@ -8,8 +10,9 @@ namespace kestrelwave
 {
 // A slider that also takes typed values: a double click opens a small text field over its centre.
 // Return or a click elsewhere commits the text through the slider's own text conversion (the
-// parameter's, when an attachment is installed); Escape discards it. A right-click puts the value
-// back to its default (the parameter's, given by the attachment) as one change for the host.
+// parameter's, when an attachment is installed); Escape discards it. While the field is open it
+// keeps the keyboard, also inside a host's window (see FieldFocusKeeper). A right-click puts the
+// value back to its default (the parameter's, given by the attachment) as one change for the host.
 class KnobWithInput : public juce::Slider
 {
 public:
@@ -45,6 +48,9 @@ private:
     void closeInlineEditor();
 
     std::unique_ptr<juce::TextEditor> inlineEditor;
+
+    // Holds the keyboard for the open field and notices a click or the keyboard going elsewhere.
+    std::unique_ptr<FieldFocusKeeper> fieldFocus;
 
     // A closed field kept only when no message could be posted to delete it later.
     std::shared_ptr<juce::TextEditor> closedEditor;

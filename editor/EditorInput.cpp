@@ -65,8 +65,11 @@ void KestrelwaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
             juce::PopupMenu::Options().withTargetComponent (&button),
             [safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)] (int result)
             {
-                if (safeThis != nullptr)
-                    safeThis->onRootNoteMenuResult (result);
+                if (safeThis == nullptr)
+                    return;
+
+                safeThis->onRootNoteMenuResult (result);
+                safeThis->takeKeyboardBack();
             });
         return;
     }
@@ -103,6 +106,8 @@ void KestrelwaveAudioProcessorEditor::mouseDoubleClick (const juce::MouseEvent& 
 
                 if (safeThis->resetPointsAlert.get() == alert)
                     safeThis->resetPointsAlert.reset();
+
+                safeThis->takeKeyboardBack();
             }));
         return;
     }
@@ -118,6 +123,26 @@ bool KestrelwaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     }
 
     return false;
+}
+
+void KestrelwaveAudioProcessorEditor::takeKeyboardBack()
+{
+    // Posted, so that it runs once the dialog's window is gone and its own focus changes are done.
+    juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
+    {
+        if (safeThis == nullptr || ! safeThis->isShowing() || safeThis->isCurrentlyBlockedByAnotherModalComponent())
+            return;
+
+        // The window first: JUCE focuses a component only inside the window that has the focus.
+        if (auto* peer = safeThis->getPeer(); peer != nullptr && ! peer->isFocused())
+            peer->grabFocus();
+
+        // Something of the editor's own (an overlay just opened) may hold the focus already.
+        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+        if (focused == nullptr || (focused != safeThis.getComponent() && ! safeThis->isParentOf (focused)))
+            safeThis->grabKeyboardFocus();
+    });
 }
 
 void KestrelwaveAudioProcessorEditor::resetEqPointsForKey (int result)

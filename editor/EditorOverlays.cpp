@@ -135,6 +135,7 @@ void KestrelwaveAudioProcessorEditor::onTutorialDismissed (bool soloAtOpening)
     // Last: this destroys the callback that brought us here.
     tutorialOverlay.reset();
     repaint();
+    takeKeyboardBack();
 }
 
 //==============================================================================
@@ -189,6 +190,7 @@ void KestrelwaveAudioProcessorEditor::closeSettingsPanel()
 {
     settingsPanel.reset();
     repaint();
+    takeKeyboardBack();
 }
 
 //==============================================================================
@@ -215,6 +217,7 @@ void KestrelwaveAudioProcessorEditor::closeQuickGuide()
 {
     quickGuide.reset();
     repaint();
+    takeKeyboardBack();
 }
 
 //==============================================================================

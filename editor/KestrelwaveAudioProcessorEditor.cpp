@@ -134,6 +134,7 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
 
     presetManager.showPresetName = [this] (const juce::String& name) { presetNameLabel.setText (name, juce::dontSendNotification); };
     presetManager.isAntiKeyFolderCurrent = [this] { return antiKeyIsOn(); };
+    presetManager.onDialogClosed = [this] { takeKeyboardBack(); };
 
     applySkin();
     scanPresetFolder();

@@ -9,6 +9,7 @@
 #include "editor/KestrelwaveLookAndFeel.h"
 #include "editor/RootNoteButton.h"
 #include "editor/ShowingWatch.h"
+#include "editor/input/ShortcutRelay.h"
 #include "editor/presets/PresetManager.h"
 #include "editor/settings/WindowPosition.h"
 
@@ -162,6 +163,10 @@ private:
     void resetEqPointsForKey (int result);
     void onRootNoteMenuResult (int result);
 
+    // Once a dialog, menu or overlay has closed: the editor's window and the editor have the
+    // keyboard again (without a window manager nobody else gives it back).
+    void takeKeyboardBack();
+
     // Anti-Key counts as on while a manager exists and "antiKeyEnabled" is above 0.5.
     bool antiKeyIsOn() const;
 
@@ -218,6 +223,10 @@ private:
 
     // The web site the logo opens goes through here, so tests can watch instead of browsing.
     ExternalLinks externalLinks;
+
+    // Keys that reach the editor's window while nothing in it has JUCE's focus still reach the
+    // editor's shortcuts.
+    input::ShortcutRelay shortcutRelay { *this, [this] (const juce::KeyPress& key) { return keyPressed (key); } };
 
     std::unique_ptr<TutorialOverlay> tutorialOverlay;
     std::unique_ptr<SettingsPanel> settingsPanel;

@@ -23,9 +23,18 @@ PresetManager::PresetManager (KestrelwaveAudioProcessor& processorToUse)
         chooser.launchAsync (settings.flags, std::move (onResult));
     };
 
-    reportFailure = [] (const juce::String& title, const juce::String& message)
+    reportFailure = [this] (const juce::String& title, const juce::String& message)
     {
-        juce::AlertWindow::showMessageBoxAsync (juce::MessageBoxIconType::WarningIcon, title, message);
+        const auto options = juce::MessageBoxOptions()
+                                 .withIconType (juce::MessageBoxIconType::WarningIcon)
+                                 .withTitle (title)
+                                 .withMessage (message)
+                                 .withButton ("OK");
+        juce::AlertWindow::showAsync (options, [self = juce::WeakReference<PresetManager> (this)] (int)
+        {
+            if (self != nullptr)
+                self->dialogClosed();
+        });
     };
 
     confirmReplace = [] (const juce::String& title, const juce::String& message, std::function<void (bool)> onAnswer)
@@ -126,8 +135,13 @@ void PresetManager::onSavePresetChosen (const juce::File& chosen)
                         [self = juce::WeakReference<PresetManager> (this), target] (bool replace)
                         {
                             // The editor, and this manager with it, may have closed meanwhile.
-                            if (replace && self != nullptr)
+                            if (self == nullptr)
+                                return;
+
+                            if (replace)
                                 self->savePreset (target);
+
+                            self->dialogClosed();
                         });
         return;
     }
@@ -203,6 +217,16 @@ void PresetManager::openChooser (const juce::String& title, int flags, void (Pre
     fileChooser = std::make_unique<juce::FileChooser> (settings.title, settings.folder, presetFileWildcard);
 
     if (launchChooser != nullptr)
-        launchChooser (*fileChooser, settings, [this, handler] (const juce::FileChooser& chooser) { (this->*handler) (chooser.getResult()); });
+        launchChooser (*fileChooser, settings, [this, handler] (const juce::FileChooser& chooser)
+        {
+            (this->*handler) (chooser.getResult());
+            dialogClosed();
+        });
+}
+
+void PresetManager::dialogClosed()
+{
+    if (onDialogClosed != nullptr)
+        onDialogClosed();
 }
 } // namespace kestrelwave::presets

@@ -84,6 +84,9 @@ public:
     // The default shows an OK/Cancel alert window.
     std::function<void (const juce::String& title, const juce::String& message, std::function<void (bool)>)> confirmReplace;
 
+    // Called once a chooser or a question or message of the manager's has closed.
+    std::function<void()> onDialogClosed;
+
     // The chooser that is open, if any (at most one exists).
     const juce::FileChooser* getOpenChooser() const noexcept { return fileChooser.get(); }
 
@@ -96,6 +99,7 @@ private:
     void openChooser (const juce::String& title, int flags, void (PresetManager::*handler) (const juce::File&));
     void showName (const juce::String& name);
     void savePreset (const juce::File& target);
+    void dialogClosed();
 
     KestrelwaveAudioProcessor& processor;
     juce::Array<juce::File> presetFiles;

@@ -106,6 +106,9 @@ void ClapParameterReporter::audioProcessorParameterChanged (juce::AudioProcessor
     }
 
     mark (parameterIndex, valueChanged | valueRecordable);
+
+    if (! isSilenced() && table.entryForProcessorIndex (parameterIndex) != nullptr && callbacks.parameterEdited != nullptr)
+        callbacks.parameterEdited();
 }
 
 void ClapParameterReporter::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)

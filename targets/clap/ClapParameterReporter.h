@@ -24,6 +24,9 @@ public:
     {
         std::function<void()> requestFlush;          // thread-safe, never called on the audio thread
         std::function<void()> nonParameterStateChanged;
+        // A parameter changed for a reason of the plug-in's own (editor, presets, values that follow
+        // them): the host's project has changed. Called on the thread that made the change.
+        std::function<void()> parameterEdited;
     };
 
     ClapParameterReporter (juce::AudioProcessor& processorToWatch, const ClapParameterTable& parameterTable, Callbacks callbacks);

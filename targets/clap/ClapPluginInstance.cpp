@@ -315,13 +315,16 @@ bool ClapPluginInstance::init()
         if (hostParams != nullptr && hostParams->request_flush != nullptr)
             hostParams->request_flush (&host);
     };
-    callbacks.nonParameterStateChanged = [this]
+    // A host need not infer a change of its project from parameter events (some never do), so
+    // every change of the plug-in's own is marked dirty as well, from the host's main thread;
+    // edits in a row share one request.
+    const auto markDirtyOnMainThread = [this]
     {
-        markDirtyPending = true;
-
-        if (host.request_callback != nullptr)
+        if (! markDirtyPending.exchange (true) && host.request_callback != nullptr)
             host.request_callback (&host);
     };
+    callbacks.nonParameterStateChanged = markDirtyOnMainThread;
+    callbacks.parameterEdited = markDirtyOnMainThread;
 
     reporter = std::make_unique<ClapParameterReporter> (*processor, *parameters, std::move (callbacks));
     processor->setPlayHead (&playHead);
@@ -396,6 +399,11 @@ void ClapPluginInstance::onMainThread()
     if (hostLoop != nullptr)
         hostLoop->onMainThread();
 
+    reportPendingEdits();
+}
+
+void ClapPluginInstance::reportPendingEdits()
+{
     if (markDirtyPending.exchange (false) && hostState != nullptr && hostState->mark_dirty != nullptr)
         hostState->mark_dirty (&host);
 }
@@ -779,15 +787,21 @@ bool ClapPluginInstance::guiHide()
     return editor != nullptr && editor->setVisible (false);
 }
 
+// Some hosts never call on_main_thread (Qtractor 0.9.31 ignores request_callback); the editor's
+// timer and fds come from the main thread as well, so edits are reported from there too.
 void ClapPluginInstance::onTimer (clap_id timerId)
 {
     if (hostLoop != nullptr)
         hostLoop->onTimer (timerId);
+
+    reportPendingEdits();
 }
 
 void ClapPluginInstance::onFd (int fd, uint32_t)
 {
     if (hostLoop != nullptr)
         hostLoop->onFd (fd);
+
+    reportPendingEdits();
 }
 } // namespace kestrelwave::clapbridge

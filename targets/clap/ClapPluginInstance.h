@@ -49,6 +49,7 @@ private:
     void stopProcessing() noexcept;
     void reset() noexcept;
     void onMainThread();
+    void reportPendingEdits(); // main thread: mark_dirty once for the edits since the last call
 
     // Audio (ClapPluginProcess.cpp)
     int32_t process (const clap_process_t& process) noexcept;

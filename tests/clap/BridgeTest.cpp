@@ -84,7 +84,7 @@ class ReporterTest : public testing::Test
 protected:
     ReporterTest()
         : table (processor),
-          reporter (processor, table, { [this] { ++flushRequests; }, {} })
+          reporter (processor, table, { [this] { ++flushRequests; }, {}, [this] { ++edits; } })
     {
     }
 
@@ -101,6 +101,7 @@ protected:
     KestrelwaveAudioProcessor processor;
     ClapParameterTable table;
     std::atomic<int> flushRequests { 0 };
+    std::atomic<int> edits { 0 };
     ClapParameterReporter reporter;
 };
 } // namespace
@@ -165,6 +166,38 @@ TEST_F (ReporterTest, AStateLoadIsSilentAndConsumerChangesNeedNoFlush)
 
     EXPECT_EQ (flushRequests.load(), 0) << "process() or flush() sends it before returning";
     EXPECT_EQ (emit(), (std::vector<Pushed> { { value, idOf (ids::globalBypass), 1.0, 0 } }));
+}
+
+// A host that does not infer a changed project from parameter events learns of every change the
+// plug-in makes itself, and of nothing the host did or loaded.
+TEST_F (ReporterTest, OnlyThePluginsOwnChangesCountAsEdits)
+{
+    auto& makeup = parameter (ids::masterMakeup);
+    auto& frequency = parameter ("band0FreqHz");
+
+    {
+        const ClapParameterReporter::ScopedHostChange change (makeup);
+        makeup.setValue (0.25f);
+        makeup.sendValueChangedMessageToListeners (0.25f);
+        frequency.setValueNotifyingHost (frequency.convertTo0to1 (100.0f));
+    }
+
+    {
+        const ClapParameterReporter::ScopedSilence silence (processor);
+        parameter (ids::rootNote).setValueNotifyingHost (parameter (ids::rootNote).convertTo0to1 (5.0f));
+    }
+
+    EXPECT_EQ (edits.load(), 0);
+
+    makeup.setValueNotifyingHost (makeup.convertTo0to1 (4.5f));
+    EXPECT_EQ (edits.load(), 1);
+
+    // Made on the audio thread while it consumes the host's events, still the plug-in's own.
+    {
+        const ClapParameterReporter::ScopedConsumer consumer;
+        parameter (ids::globalBypass).setValueNotifyingHost (1.0f);
+    }
+    EXPECT_EQ (edits.load(), 2);
 }
 
 TEST_F (ReporterTest, GesturesStayBalancedAcrossFlushesAndRefusals)

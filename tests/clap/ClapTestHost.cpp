@@ -81,7 +81,9 @@ TestHost::TestHost (Options optionsToUse)
     {
         auto& self = from (h);
         ++self.callbackRequests;
-        self.callbackPending = true;
+
+        if (self.options.servesCallbacks)
+            self.callbackPending = true;
     };
 }
 
@@ -100,7 +102,14 @@ const void* TestHost::getExtension (const clap_host_t* h, const char* id)
     };
 
     static const clap_host_state_t state {
-        [] (const clap_host_t* x) { ++from (x).markDirtyCalls; },
+        [] (const clap_host_t* x)
+        {
+            auto& self = from (x);
+            ++self.markDirtyCalls;
+
+            if (std::this_thread::get_id() != self.mainThread)
+                ++self.markDirtyCallsOffMainThread;
+        },
     };
 
     static const clap_host_gui_t gui {

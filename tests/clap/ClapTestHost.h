@@ -54,6 +54,7 @@ public:
     {
         bool offerTimers = true;
         bool offerFds = true;
+        bool servesCallbacks = true; // false: request_callback never leads to on_main_thread
     };
 
     TestHost();
@@ -79,6 +80,7 @@ public:
     std::atomic<int> processRequests { 0 };
     std::atomic<int> valueRescans { 0 };
     std::atomic<int> markDirtyCalls { 0 };
+    std::atomic<int> markDirtyCallsOffMainThread { 0 };
     std::atomic<int> resizeRequests { 0 };
     std::atomic<uint32_t> lastRequestedWidth { 0 };
     std::atomic<uint32_t> lastRequestedHeight { 0 };

@@ -383,3 +383,54 @@ TEST (KnobWithInput, ClickingElsewhereCommits)
 
     window.removeFromDesktop();
 }
+
+// Inside a host's window JUCE can restore a component from before the window lost the focus
+// without telling the field that it no longer has it: the field takes the keyboard back and
+// stays open for the keys that follow.
+TEST (KnobWithInput, TheFieldTakesTheKeyboardBackWhenJuceRestoresAStaleFocus)
+{
+    if (! installLenientXErrorHandler())
+        GTEST_SKIP() << "no X library";
+
+    juce::Component window;
+    window.setBounds (100, 100, 300, 200);
+    KnobWithInput knob;
+    knob.setRange (0.0, 100.0);
+    knob.setBounds (10, 10, 80, 60);
+    juce::TextButton before ("before");
+    before.setWantsKeyboardFocus (true);
+    before.setBounds (150, 10, 80, 30);
+    window.addAndMakeVisible (knob);
+    window.addAndMakeVisible (before);
+    window.addToDesktop (0);
+    window.setVisible (true);
+    pumpMessages (100);
+
+    if (! window.isShowing())
+        GTEST_SKIP() << "no display";
+
+    auto* peer = window.getPeer();
+    before.grabKeyboardFocus();
+    ASSERT_TRUE (before.hasKeyboardFocus (false));
+    peer->handleFocusLoss(); // the host took the window's focus while "before" had it
+
+    openField (knob);
+    auto* field = knob.getInlineEditor();
+    ASSERT_NE (field, nullptr);
+    ASSERT_TRUE (field->hasKeyboardFocus (false));
+
+    peer->handleFocusGain(); // the window's focus comes back: JUCE restores "before" silently
+    pumpMessages (50);
+
+    ASSERT_EQ (knob.getInlineEditor(), field);
+    EXPECT_TRUE (field->hasKeyboardFocus (false));
+
+    peer->handleKeyPress (juce::KeyPress ('7', {}, '7'));
+    peer->handleKeyPress (juce::KeyPress (juce::KeyPress::returnKey));
+    pumpMessages (50);
+
+    EXPECT_EQ (knob.getInlineEditor(), nullptr);
+    EXPECT_DOUBLE_EQ (knob.getValue(), 7.0);
+
+    window.removeFromDesktop();
+}

@@ -1,0 +1,212 @@
+// JUCE's X11 declarations are needed here only, so this file is built without the shared
+// precompiled header (which leaves them out); Xlib's macros stay out of every other source.
+#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include "components/NativeWindowFocus.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace kestrelwave::nativefocus
+{
+namespace
+{
+::Display* displayIfAny()
+{
+    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
+
+    if (windowSystem == nullptr || ! windowSystem->isX11Available())
+        return nullptr;
+
+    return windowSystem->getDisplay();
+}
+
+// The window's parent and the root, or false when the server does not know the window.
+bool parentOf (::Display* display, ::Window window, ::Window& parent, ::Window& root)
+{
+    ::Window* children = nullptr;
+    unsigned int count = 0;
+    const auto ok = juce::X11Symbols::getInstance()->xQueryTree (display, window, &root, &parent, &children, &count) != 0;
+
+    if (children != nullptr)
+        juce::X11Symbols::getInstance()->xFree (children);
+
+    return ok;
+}
+
+// The windows above `window`, nearest first, up to (not including) the root.
+std::vector<::Window> ancestorsOf (::Display* display, ::Window window)
+{
+    std::vector<::Window> chain;
+    ::Window parent = 0, root = 0;
+
+    // Real hierarchies are a handful deep; the bound only guards against a server in trouble.
+    for (auto current = window; chain.size() < 64 && parentOf (display, current, parent, root); current = parent)
+    {
+        if (parent == 0 || parent == root)
+            break;
+
+        chain.push_back (parent);
+    }
+
+    return chain;
+}
+
+bool isManaged (::Display* display, ::Window window)
+{
+    const auto wmState = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "WM_STATE");
+
+    if (wmState == None)
+        return false;
+
+    const juce::XWindowSystemUtilities::GetXProperty property (display, window, wmState, 0, 1, false, wmState);
+    return property.success && property.numItems > 0;
+}
+
+bool isViewable (::Display* display, ::Window window)
+{
+    XWindowAttributes attributes {};
+    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
+        && attributes.map_state == IsViewable;
+}
+} // namespace
+
+WindowId windowOf (const juce::Component& component)
+{
+    if (displayIfAny() == nullptr)
+        return 0;
+
+    if (auto* peer = component.getPeer())
+        return static_cast<WindowId> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+
+    return 0;
+}
+
+bool isEmbedded (WindowId window)
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr || window == 0)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window parent = 0, root = 0;
+
+    if (! parentOf (display, window, parent, root) || parent == root || parent == 0)
+        return false;
+
+    return ! isManaged (display, window);
+}
+
+WindowId focusHolder()
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr)
+        return 0;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window focus = 0;
+    int revert = 0;
+    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revert);
+    return focus == PointerRoot ? 0 : static_cast<WindowId> (focus);
+}
+
+bool hasFocus (WindowId window)
+{
+    auto* display = displayIfAny();
+    const auto focus = focusHolder();
+
+    if (display == nullptr || window == 0 || focus == 0)
+        return false;
+
+    if (focus == window)
+        return true;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto above = ancestorsOf (display, static_cast<::Window> (focus));
+    return std::find (above.begin(), above.end(), static_cast<::Window> (window)) != above.end();
+}
+
+bool isAncestor (WindowId ancestor, WindowId window)
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr || ancestor == 0 || window == 0)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto above = ancestorsOf (display, static_cast<::Window> (window));
+    return std::find (above.begin(), above.end(), static_cast<::Window> (ancestor)) != above.end();
+}
+
+bool contains (WindowId container, WindowId window)
+{
+    return container != 0 && (window == container || isAncestor (container, window));
+}
+
+WindowId hostTopLevelOf (WindowId window)
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr || window == 0)
+        return 0;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const auto above = ancestorsOf (display, static_cast<::Window> (window));
+
+    if (above.empty())
+        return 0;
+
+    // Under a window manager the outermost ancestors are its frames; the host's own window is the
+    // managed one inside them.
+    for (auto it = above.rbegin(); it != above.rend(); ++it)
+        if (isManaged (display, *it))
+            return static_cast<WindowId> (*it);
+
+    return static_cast<WindowId> (above.back());
+}
+
+bool pointerIsInside (WindowId window)
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr || window == 0)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    ::Window root = 0, child = 0;
+    int rootX = 0, rootY = 0, x = 0, y = 0;
+    unsigned int mask = 0;
+
+    if (! juce::X11Symbols::getInstance()->xQueryPointer (display, static_cast<::Window> (window), &root, &child,
+                                                          &rootX, &rootY, &x, &y, &mask))
+        return false;
+
+    XWindowAttributes attributes {};
+
+    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, static_cast<::Window> (window), &attributes) == 0)
+        return false;
+
+    return x >= 0 && y >= 0 && x < attributes.width && y < attributes.height;
+}
+
+bool setFocus (WindowId window)
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr || window == 0)
+        return false;
+
+    const juce::XWindowSystemUtilities::ScopedXLock lock;
+
+    // Focusing a window that is not shown is an error the host's handler would see.
+    if (! isViewable (display, static_cast<::Window> (window)))
+        return false;
+
+    juce::X11Symbols::getInstance()->xSetInputFocus (display, static_cast<::Window> (window), RevertToParent, CurrentTime);
+    juce::X11Symbols::getInstance()->xFlush (display);
+    return true;
+}
+} // namespace kestrelwave::nativefocus

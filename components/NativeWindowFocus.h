@@ -1,0 +1,48 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The window system's keyboard focus, for a JUCE window that may sit inside another
+// application's window (a plug-in editor that its host embeds without XEmbed).
+//
+// On X11 the keyboard goes to the one window that holds the input focus, or to the window under
+// the pointer when that lies inside the focus window. A host built on a toolkit keeps the focus on
+// its own top-level window, and the window manager or the toolkit puts it back there after a
+// click into the plug-in's window; JUCE focuses a component only while its window holds the
+// focus. These calls let a plug-in take the focus for its own window and give it back.
+//
+// Message thread only. Without an X display every call is a harmless no-op (0 or false).
+namespace kestrelwave::nativefocus
+{
+// An X window id; 0 means none.
+using WindowId = unsigned long;
+
+// The X window of the component's peer (0 while it has none).
+WindowId windowOf (const juce::Component& component);
+
+// Whether the window lives inside another application's window: it is neither a child of the
+// root window nor a top-level that a window manager manages.
+bool isEmbedded (WindowId window);
+
+// The window that holds the input focus now (0 when none, or when the focus follows the pointer).
+WindowId focusHolder();
+
+// Whether the focus is on the window or on one of its children.
+bool hasFocus (WindowId window);
+
+// Whether `ancestor` is a parent, grandparent... of `window` (never the window itself or the root).
+bool isAncestor (WindowId ancestor, WindowId window);
+
+// Whether `window` is `container` or lies inside it.
+bool contains (WindowId container, WindowId window);
+
+// The host's top-level window around an embedded window: the outermost ancestor that a window
+// manager manages, or else the outermost one below the root. 0 when the window is top-level.
+WindowId hostTopLevelOf (WindowId window);
+
+// Whether the pointer is over the window's area.
+bool pointerIsInside (WindowId window);
+
+// Moves the focus to the window if it is on screen; the focus goes to its parent if it closes.
+bool setFocus (WindowId window);
+} // namespace kestrelwave::nativefocus
