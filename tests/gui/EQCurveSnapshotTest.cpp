@@ -1,7 +1,9 @@
 // Pictures of the EQ curve for a person to look at: pink noise through the processor feeds the
 // analyser, the five bands are set apart, and the view is painted inside the skin's window
-// background. Written into the build tree (eq-curve-snapshots/), never checked.
+// background. Written into the build tree (eq-curve-snapshots/); each is checked for naming
+// every band's node, with its routing, whole.
 #include "editor/Skins.h"
+#include "tests/gui/DrawingRecorder.h"
 #include "tests/gui/EqCurveTestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -95,7 +97,9 @@ struct EqCurveSnapshot : public EqCurveFixture
         juce::PNGImageFormat().writeImageToStream (image, out);
     }
 
-    void snapshotInSkin (int skinIndex, float scale, const juce::String& name)
+    // `nodeNames`: the bands in view, as their nodes are labelled.
+    void snapshotInSkin (int skinIndex, float scale, const juce::String& name,
+                         juce::StringArray nodeNames = { "Body", "Definition", "Color Mid", "Presence Side", "Air" })
     {
         SkinnedHolder holder;
         holder.background = skinAt (skinIndex).colour (SkinColour::background);
@@ -104,6 +108,12 @@ struct EqCurveSnapshot : public EqCurveFixture
         curve->setSkin (&skinAt (skinIndex));
         curve->setTopLeftPosition (8, 8);
         writePng (holder.createComponentSnapshot (holder.getLocalBounds(), true, scale), name);
+
+        const auto drawing = recordDrawing (holder, scale);
+        for (const auto& node : nodeNames)
+            EXPECT_EQ (drawing.textsWhere ([&node] (const DrawnText& t) { return t.text == node; }).size(), 1u)
+                << name << ": \"" << node << "\" is not drawn once, whole" << drawing.describeTexts();
+
         holder.removeChildComponent (curve.get());
         curve->setTopLeftPosition (0, 0);
     }
@@ -127,6 +137,7 @@ TEST_F (EqCurveSnapshot, PinkNoiseAndFiveBandsInEverySkin)
     wheel ({ plotX + 600.0f, 100.0f }, 1.0f, true);
     press (nodeAt (3200.0f, 8.0f));
     curve->setAntiKeyMode (true);
-    snapshotInSkin (5, 1.0f, "eq-solar-unlocked-zoomed-antikey");
-    snapshotInSkin (5, 1.5f, "eq-solar-unlocked-zoomed-antikey-x1.5");
+    const juce::StringArray inZoomedView { "Definition", "Color Mid", "Presence Side" };
+    snapshotInSkin (5, 1.0f, "eq-solar-unlocked-zoomed-antikey", inZoomedView);
+    snapshotInSkin (5, 1.5f, "eq-solar-unlocked-zoomed-antikey-x1.5", inZoomedView);
 }

@@ -57,6 +57,14 @@ juce::String nameOf (const EditorState& state, int skin, float scale)
            + juce::String (juce::roundToInt (scale * 100)) + " %";
 }
 
+// The text recorder notes only what is drawn on its own context, and the curve keeps its grid,
+// labels and solo captions in images that it renders through a context of their own. Drawn
+// directly (the same pixels: see EqCurveLayers), each of its texts is noted.
+void recordEveryCurveText (KestrelwaveAudioProcessorEditor& editor)
+{
+    Access::eqCurve (editor).setDrawsLayersDirectly (true);
+}
+
 // Opens an editor in a state; false when the display does not offer the scale.
 bool prepare (OpenEditor& open, const EditorState& state, int skin, float scale)
 {
@@ -64,6 +72,8 @@ bool prepare (OpenEditor& open, const EditorState& state, int skin, float scale)
 
     if (scale > editor.getRecommendedGuiScale() + 0.001f)
         return false;
+
+    recordEveryCurveText (editor);
 
     editor.setGuiScale (scale, false);
     Access::setSkin (editor, skin);
@@ -220,6 +230,7 @@ TEST (EditorReadability, AntiKeyNodeNamesNeverRunIntoEachOther)
         if (scale > editor.getRecommendedGuiScale() + 0.001f)
             continue;
 
+        recordEveryCurveText (editor);
         editor.setGuiScale (scale, false);
         Access::toggleAntiKey (editor, true);
 

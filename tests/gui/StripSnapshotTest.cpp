@@ -1,8 +1,9 @@
 // Paints a band strip with every panel unfolded and a level meter with signal into PNG files in
 // the build tree (next to the test executable, folder "snapshots"), in several skins and scales, so
-// that the views can be looked at. The checks here only cover opaque interiors.
+// that the views can be looked at. Each picture is also checked for what it is there to show.
 #include "components/LevelMeterComponent.h"
 #include "editor/Scaling.h"
+#include "tests/gui/DrawingRecorder.h"
 #include "tests/gui/StripTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -66,6 +67,41 @@ TEST (StripSnapshots, StripWithEveryPanelUnfolded)
         strip.timerCallback();
         const auto image = strip.createComponentSnapshot (strip.getLocalBounds(), true, 2.0f);
         writePng (image, caseName ("strip-unfolded", c));
+
+        // Every panel shows whole under its own row: its controls' captions, and the limiter its
+        // gain reduction.
+        struct Panel
+        {
+            int module;
+            juce::StringArray captions;
+        };
+
+        const Panel panels[] = {
+            { saturationModule, { "Tube", "Tape", "OD", "Soft", "Trans" } },
+            { dynEqModule, { "Thr", "Range", "Atk", "Rel" } },
+            { compModule, { "Thr", "Ratio", "Atk", "Rel", "MkUp" } },
+            { limiterModule, { "Ceil", "Rel", "True Peak", "-6.0 dB" } },
+            { sidechainModule, { "Internal", "1/4", "Mix", "Punch" } },
+        };
+
+        auto& list = strip.getChainList();
+        const auto drawing = recordDrawing (strip, 2.0f);
+
+        for (const auto& panel : panels)
+        {
+            const auto position = list.getRow (panel.module).position;
+            const auto top = list.getRowHeaderBounds (panel.module).getBottom();
+            const auto bottom = position + 1 < numChainModules ? list.getRowHeaderBounds (list.moduleShownAt (position + 1)).getY() : list.getHeight();
+            const auto area = strip.getLocalArea (&list, juce::Rectangle<int> (0, top, list.getWidth(), bottom - top)).toFloat();
+            juce::StringArray shown;
+
+            for (const auto& text : drawing.textsIn (area))
+                shown.add (text.text);
+
+            for (const auto& caption : panel.captions)
+                EXPECT_TRUE (shown.contains (caption)) << caseName ("strip-unfolded", c) << ": the " << chainModuleNames[static_cast<size_t> (panel.module)]
+                                                       << " panel shows [" << shown.joinIntoString ("|") << "], not \"" << caption << "\"";
+        }
     }
 }
 
@@ -141,5 +177,30 @@ TEST (StripSnapshots, LevelMeterWithSignal)
 
         const auto big = image.rescaled (image.getWidth() * 2, image.getHeight() * 2, juce::Graphics::lowResamplingQuality);
         writePng (big, caseName ("meter", c));
+
+        // Left holds its -4 dB peak through the fall to -20 dB; right clipped and reads red; each
+        // row's last column is that row's loudness.
+        const auto drawing = recordDrawing (meter);
+        const auto columns = LevelMeterComponent::columnsFor (meter.getWidth(), c.scale);
+        const juce::String peaks[] { "-4.0 dB", "+0.4 dB" };
+
+        for (int channel = 0; channel < 2; ++channel)
+        {
+            const auto top = static_cast<float> (channel * (meter.getHeight() / 2));
+            const auto rowHeight = static_cast<float> (meter.getHeight() / 2);
+            const auto inColumn = [&] (int x, int width)
+            { return drawing.textsIn ({ static_cast<float> (x), top, static_cast<float> (width), rowHeight }); };
+
+            const auto peak = inColumn (columns.peakX, columns.peakWidth);
+            const auto loudness = inColumn (columns.loudnessX, columns.loudnessWidth);
+            ASSERT_EQ (peak.size(), 1u) << caseName ("meter", c) << drawing.describeTexts();
+            ASSERT_EQ (loudness.size(), 1u) << caseName ("meter", c) << drawing.describeTexts();
+            EXPECT_EQ (peak.front().text, peaks[channel]) << caseName ("meter", c);
+            EXPECT_EQ (loudness.front().text, LevelMeterComponent::loudnessText (meter.getLoudnessDb (channel))) << caseName ("meter", c);
+
+            const auto colour = peak.front().colour;
+            EXPECT_EQ (channel == 1, colour.getRed() > 2 * colour.getGreen() && colour.getRed() > 2 * colour.getBlue())
+                << caseName ("meter", c) << " row " << channel << " peak in " << colour.toDisplayString (true);
+        }
     }
 }
