@@ -1,7 +1,7 @@
 // Pictures of the EQ curve for a person to look at: pink noise through the processor feeds the
 // analyser, the five bands are set apart, and the view is painted inside the skin's window
 // background. Written into the build tree (eq-curve-snapshots/), never checked.
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 #include "tests/gui/EqCurveTestSupport.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
