@@ -2,7 +2,7 @@
 // the level meter every 33 ms. Paints go into an image, as the editor's window would receive them.
 #include "components/BandControlComponent.h"
 #include "components/LevelMeterComponent.h"
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <benchmark/benchmark.h>

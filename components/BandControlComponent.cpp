@@ -1,9 +1,9 @@
 #include "components/BandControlComponent.h"
 
 #include "components/SoloRange.h"
-#include "editor/Fonts.h"
-#include "editor/ReadoutText.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/ReadoutText.h"
+#include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>

@@ -4,7 +4,7 @@
 #include "components/ChainList.h"
 #include "components/KnobWithInput.h"
 #include "components/TwoHandleSlider.h"
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -1,7 +1,7 @@
 #include "components/ChainList.h"
 
-#include "editor/Fonts.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "components/CompCurveDisplay.h"
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

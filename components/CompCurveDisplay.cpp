@@ -1,9 +1,9 @@
 #include "components/CompCurveDisplay.h"
 
 #include "components/ChainList.h"
-#include "editor/Fonts.h"
-#include "editor/Skins.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/Skins.h"
+#include "components/look/TextContrast.h"
 #include "engine/ParameterLayout.h"
 
 #include <cmath>

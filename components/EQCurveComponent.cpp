@@ -1,7 +1,7 @@
 #include "components/EQCurveComponent.h"
 
 #include "components/SoloRange.h"
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 
 #include <cmath>
 

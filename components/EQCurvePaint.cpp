@@ -1,9 +1,9 @@
 // EQCurveComponent: painting and the paths that only painting uses.
 #include "components/EQCurveComponent.h"
 
-#include "editor/Fonts.h"
-#include "editor/Skins.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/Skins.h"
+#include "components/look/TextContrast.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "components/KnobWithInput.h"
 
-#include "editor/Fonts.h"
+#include "components/look/Fonts.h"
 
 namespace kestrelwave
 {

@@ -1,8 +1,8 @@
 #include "components/LevelMeterComponent.h"
 
-#include "editor/Fonts.h"
-#include "editor/Scaling.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/Scaling.h"
+#include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

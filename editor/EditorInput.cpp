@@ -1,8 +1,8 @@
 // Mouse, keyboard and the editor's 100 ms timer.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
-#include "editor/ReadoutText.h"
-#include "editor/Scaling.h"
+#include "components/look/ReadoutText.h"
+#include "components/look/Scaling.h"
 #include "editor/input/ResetEqPoints.h"
 #include "editor/input/UndoShortcuts.h"
 #include "engine/KestrelwaveAudioProcessor.h"

@@ -1,10 +1,10 @@
 // Layout, painting and skin application of the editor.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
-#include "editor/Fonts.h"
-#include "editor/Scaling.h"
-#include "editor/Skins.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/Scaling.h"
+#include "components/look/Skins.h"
+#include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "engine/ProductVersion.h"
 

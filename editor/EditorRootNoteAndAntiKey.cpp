@@ -1,7 +1,7 @@
 // Root-note buttons, Anti-Key controls and the band captions that follow them.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
-#include "editor/ReadoutText.h"
+#include "components/look/ReadoutText.h"
 #include "engine/AntiKeyManager.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 

@@ -1,10 +1,10 @@
 #include "editor/HeaderWidgets.h"
 
-#include "editor/Fonts.h"
-#include "editor/KestrelwaveLookAndFeel.h"
-#include "editor/Scaling.h"
-#include "editor/Skins.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
+#include "components/look/Scaling.h"
+#include "components/look/Skins.h"
+#include "components/look/TextContrast.h"
 #include "engine/ParameterLayout.h"
 
 namespace kestrelwave

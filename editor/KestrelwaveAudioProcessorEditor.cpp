@@ -1,6 +1,6 @@
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
-#include "editor/Fonts.h"
+#include "components/look/Fonts.h"
 #include "editor/overlays/QuickGuide.h"
 #include "editor/overlays/SettingsPanel.h"
 #include "editor/overlays/TutorialOverlay.h"
@@ -179,6 +179,7 @@ KestrelwaveAudioProcessorEditor::~KestrelwaveAudioProcessorEditor()
     // No child may keep painting with the look-and-feel member, which goes before the bases do.
     setLookAndFeel (nullptr);
 }
+
 void KestrelwaveAudioProcessorEditor::setRefreshPaused (bool shouldPause)
 {
     if (shouldPause == refreshPaused)
@@ -246,4 +247,11 @@ void KestrelwaveAudioProcessorEditor::onVerticalBlank()
     if (editorCadence.isDue (now))
         timerCallback();
 }
+
+// Defined with the editor rather than in the engine, so the engine depends on nothing above it.
+juce::AudioProcessorEditor* KestrelwaveAudioProcessor::createEditor()
+{
+    return new KestrelwaveAudioProcessorEditor (*this);
+}
+
 } // namespace kestrelwave

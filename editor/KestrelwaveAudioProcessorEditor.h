@@ -6,7 +6,7 @@
 #include "components/LevelMeterComponent.h"
 #include "editor/ExternalLinks.h"
 #include "editor/HeaderWidgets.h"
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 #include "editor/RootNoteButton.h"
 #include "editor/ShowingWatch.h"
 #include "editor/input/ShortcutRelay.h"

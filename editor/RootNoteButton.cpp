@@ -1,8 +1,8 @@
 #include "editor/RootNoteButton.h"
 
-#include "editor/Fonts.h"
-#include "editor/KestrelwaveLookAndFeel.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
+#include "components/look/TextContrast.h"
 
 namespace kestrelwave
 {

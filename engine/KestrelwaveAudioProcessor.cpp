@@ -1,6 +1,5 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
-#include "editor/KestrelwaveAudioProcessorEditor.h"
 #include "engine/RootNote.h"
 #include "engine/SupportLog.h"
 
@@ -142,11 +141,6 @@ int KestrelwaveAudioProcessor::getCurrentProgram() { return 0; }
 void KestrelwaveAudioProcessor::setCurrentProgram (int) {}
 const juce::String KestrelwaveAudioProcessor::getProgramName (int) { return "Default"; }
 void KestrelwaveAudioProcessor::changeProgramName (int, const juce::String&) {}
-
-juce::AudioProcessorEditor* KestrelwaveAudioProcessor::createEditor()
-{
-    return new KestrelwaveAudioProcessorEditor (*this);
-}
 
 bool KestrelwaveAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {

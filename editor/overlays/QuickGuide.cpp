@@ -1,6 +1,6 @@
 #include "editor/overlays/QuickGuide.h"
 
-#include "editor/Fonts.h"
+#include "components/look/Fonts.h"
 #include "editor/overlays/OverlayStyle.h"
 
 namespace kestrelwave

@@ -1,8 +1,8 @@
 #include "editor/overlays/SettingsPanel.h"
 
 #include "editor/ExternalLinks.h"
-#include "editor/Fonts.h"
-#include "editor/Skins.h"
+#include "components/look/Fonts.h"
+#include "components/look/Skins.h"
 #include "editor/overlays/OverlayStyle.h"
 #include "engine/SupportLog.h"
 

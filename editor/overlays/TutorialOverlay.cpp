@@ -1,7 +1,7 @@
 #include "editor/overlays/TutorialOverlay.h"
 
-#include "editor/Fonts.h"
-#include "editor/Scaling.h"
+#include "components/look/Fonts.h"
+#include "components/look/Scaling.h"
 #include "editor/overlays/OverlayStyle.h"
 
 namespace kestrelwave

@@ -1,6 +1,6 @@
 #include "editor/settings/GuiScale.h"
 
-#include "editor/Scaling.h"
+#include "components/look/Scaling.h"
 #include "editor/settings/UiSettingsFile.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>

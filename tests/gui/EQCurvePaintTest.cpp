@@ -1,4 +1,4 @@
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 #include "tests/engine/AudioTestSupport.h"
 #include "tests/gui/EqCurveTestSupport.h"
 

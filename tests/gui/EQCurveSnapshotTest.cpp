@@ -2,7 +2,7 @@
 // analyser, the five bands are set apart, and the view is painted inside the skin's window
 // background. Written into the build tree (eq-curve-snapshots/); each is checked for naming
 // every band's node, with its routing, whole.
-#include "editor/Skins.h"
+#include "components/look/Skins.h"
 #include "tests/gui/DrawingRecorder.h"
 #include "tests/gui/EqCurveTestSupport.h"
 

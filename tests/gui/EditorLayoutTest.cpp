@@ -1,7 +1,7 @@
 // Where the editor puts its children at each interface scale, and what it paints itself.
 #include "tests/gui/EditorTestSupport.h"
 
-#include "editor/Scaling.h"
+#include "components/look/Scaling.h"
 
 #include <gtest/gtest.h>
 

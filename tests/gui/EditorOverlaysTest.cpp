@@ -1,7 +1,7 @@
 // The tutorial, the settings panel and the quick guide in the real editor: opened from "?" and
 // the gear, driven by real clicks and keys through the editor's window, closed from inside their
 // own handlers, and the tour's parameter changes put back however the tour ends.
-#include "editor/Scaling.h"
+#include "components/look/Scaling.h"
 #include "editor/overlays/TutorialSteps.h"
 #include "engine/SupportLog.h"
 #include "tests/gui/EditorTestSupport.h"

@@ -1,8 +1,8 @@
 // Whether every text of the editor can be read: at every scale each text shows whole and no two
 // texts overprint each other; in the light skin each text stands out from what lies under it,
 // while the dark skins keep their colours.
-#include "editor/Scaling.h"
-#include "editor/TextContrast.h"
+#include "components/look/Scaling.h"
+#include "components/look/TextContrast.h"
 #include "tests/gui/EditorTestSupport.h"
 #include "tests/gui/StripTestSupport.h"
 #include "tests/gui/TextInkRecorder.h"

@@ -2,7 +2,7 @@
 // the bands, and how the buttons, the info bar, the chip and the band captions follow.
 #include "tests/gui/EditorTestSupport.h"
 
-#include "editor/ReadoutText.h"
+#include "components/look/ReadoutText.h"
 #include "engine/RootNote.h"
 
 #include <gtest/gtest.h>

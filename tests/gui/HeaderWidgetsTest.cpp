@@ -1,5 +1,5 @@
 #include "editor/HeaderWidgets.h"
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "components/KnobWithInput.h"
-#include "editor/Fonts.h"
+#include "components/look/Fonts.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "tests/gui/GuiTestSupport.h"
 

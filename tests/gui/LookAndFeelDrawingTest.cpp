@@ -1,4 +1,4 @@
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 #include "tests/gui/GuiTestSupport.h"
 
 #include <gtest/gtest.h>

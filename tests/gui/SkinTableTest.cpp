@@ -1,8 +1,8 @@
-#include "editor/Fonts.h"
-#include "editor/KestrelwaveLookAndFeel.h"
-#include "editor/Scaling.h"
-#include "editor/Skins.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
+#include "components/look/Scaling.h"
+#include "components/look/Skins.h"
+#include "components/look/TextContrast.h"
 
 #include <gtest/gtest.h>
 

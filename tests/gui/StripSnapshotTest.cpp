@@ -2,7 +2,7 @@
 // the build tree (next to the test executable, folder "snapshots"), in several skins and scales, so
 // that the views can be looked at. Each picture is also checked for what it is there to show.
 #include "components/LevelMeterComponent.h"
-#include "editor/Scaling.h"
+#include "components/look/Scaling.h"
 #include "tests/gui/DrawingRecorder.h"
 #include "tests/gui/StripTestSupport.h"
 

@@ -2,7 +2,7 @@
 
 #include "components/BandControlComponent.h"
 #include "components/ChainList.h"
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "tests/gui/GuiTestSupport.h"
 

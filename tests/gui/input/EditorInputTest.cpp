@@ -1,7 +1,7 @@
 #include "engine/StateTestHelpers.h"
 #include "gui/GuiTestSupport.h"
 
-#include "editor/ReadoutText.h"
+#include "components/look/ReadoutText.h"
 #include "editor/input/ResetEqPoints.h"
 #include "editor/input/UndoShortcuts.h"
 #include "engine/RootNote.h"

@@ -2,7 +2,7 @@
 
 // Rectangles where the editor's children sit, close to the editor's own layout at a given
 // interface scale, so the tour can be aimed and looked at without the editor.
-#include "editor/Scaling.h"
+#include "components/look/Scaling.h"
 #include "editor/overlays/TutorialSteps.h"
 
 #include <vector>

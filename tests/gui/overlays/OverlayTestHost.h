@@ -4,7 +4,7 @@
 // std::unique_ptr each, reset from inside the overlay's own callbacks) and records what the
 // overlays ask of it. Real clicks and keys reach the overlays through the window's peer, so
 // JUCE's own mouse and key dispatch runs around every handler.
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 #include "editor/overlays/QuickGuide.h"
 #include "editor/overlays/SettingsPanel.h"
 #include "editor/overlays/TutorialOverlay.h"

@@ -1,4 +1,4 @@
-#include "editor/Fonts.h"
+#include "components/look/Fonts.h"
 #include "tests/gui/overlays/FakeEditorLayout.h"
 #include "tests/gui/overlays/OverlayTestHost.h"
 

@@ -1,7 +1,7 @@
-#include "editor/KestrelwaveLookAndFeel.h"
+#include "components/look/KestrelwaveLookAndFeel.h"
 
-#include "editor/Fonts.h"
-#include "editor/TextContrast.h"
+#include "components/look/Fonts.h"
+#include "components/look/TextContrast.h"
 
 namespace kestrelwave
 {

@@ -1,4 +1,4 @@
-#include "editor/ReadoutText.h"
+#include "components/look/ReadoutText.h"
 
 namespace kestrelwave
 {

@@ -1,4 +1,4 @@
-#include "editor/TextContrast.h"
+#include "components/look/TextContrast.h"
 
 #include <cmath>
 
