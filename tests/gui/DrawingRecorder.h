@@ -6,6 +6,8 @@
 // then ask what was drawn, not how: a view that caches parts of itself in images on the software
 // renderer's pixel grid draws straight into any other context, so this one sees every text.
 
+#include "tests/gui/GlyphCharacters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -276,7 +278,7 @@ public:
             texts.back().bounds = texts.back().bounds.getUnion (bounds);
         }
 
-        texts.back().text << characterOf (font, glyphNumber);
+        texts.back().text << glyphCharacters.characterOf (font, glyphNumber);
         textOpen = true;
         lastPenX = pen.x;
     }
@@ -319,40 +321,9 @@ private:
         fills.push_back ({ std::move (inComponent), colourNow() });
     }
 
-    // The character a glyph stands for, found by asking the typeface for the glyphs of the
-    // printable ASCII characters and the few others the interface writes.
-    juce::String characterOf (const juce::Font& font, int glyphNumber)
-    {
-        auto* typeface = font.getTypefacePtr().get();
-        auto& map = glyphCharacters[typeface];
-
-        if (map.empty())
-        {
-            juce::String characters;
-
-            for (juce::juce_wchar c = 32; c < 127; ++c)
-                characters << juce::String::charToString (c);
-
-            characters << juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6\xe2\x88\x92\xc2\xb1\xc2\xb0\xe2\x99\xaf\xe2\x99\xad"));
-
-            for (auto c : characters)
-            {
-                juce::Array<int> glyphs;
-                juce::Array<float> xs;
-                typeface->getGlyphPositions (juce::String::charToString (c), glyphs, xs);
-
-                if (glyphs.size() == 1 && map.find (glyphs[0]) == map.end())
-                    map[glyphs[0]] = juce::String::charToString (c);
-            }
-        }
-
-        const auto found = map.find (glyphNumber);
-        return found != map.end() ? found->second : juce::String ("?");
-    }
-
     std::unique_ptr<juce::LowLevelGraphicsSoftwareRenderer> renderer;
     std::vector<State> states { State {} };
-    std::map<juce::Typeface*, std::map<int, juce::String>> glyphCharacters;
+    GlyphCharacters glyphCharacters;
     bool textOpen = false;
     float lastPenX = 0.0f;
 };

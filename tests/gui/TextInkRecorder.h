@@ -5,6 +5,8 @@
 // every text against its background, to find texts cut short with an ellipsis, and to find texts
 // that overprint each other.
 
+#include "tests/gui/GlyphCharacters.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <algorithm>
@@ -139,7 +141,7 @@ public:
         if (! outline.isEmpty())
             lastRight = glyphBounds.getRight();
 
-        text.text << characterOf (font, glyphNumber);
+        text.text << glyphCharacters.characterOf (font, glyphNumber);
         size_t i = 0;
 
         for (int y = area.getY(); y < area.getBottom(); ++y)
@@ -173,39 +175,8 @@ public:
     std::vector<InkedText> texts;
 
 private:
-    // The character a glyph stands for, found by asking the typeface for the glyphs of the
-    // printable ASCII characters and a few others the interface uses.
-    juce::String characterOf (const juce::Font& font, int glyphNumber)
-    {
-        auto* typeface = font.getTypefacePtr().get();
-        auto& map = glyphCharacters[typeface];
-
-        if (map.empty())
-        {
-            juce::String characters;
-
-            for (juce::juce_wchar c = 32; c < 127; ++c)
-                characters << juce::String::charToString (c);
-
-            characters << juce::String (juce::CharPointer_UTF8 ("\xe2\x80\xa6\xe2\x88\x92\xc2\xb0\xe2\x99\xaf\xe2\x99\xad"));
-
-            for (auto c : characters)
-            {
-                juce::Array<int> glyphs;
-                juce::Array<float> xs;
-                typeface->getGlyphPositions (juce::String::charToString (c), glyphs, xs);
-
-                if (glyphs.size() == 1 && map.find (glyphs[0]) == map.end())
-                    map[glyphs[0]] = juce::String::charToString (c);
-            }
-        }
-
-        const auto found = map.find (glyphNumber);
-        return found != map.end() ? found->second : juce::String ("?");
-    }
-
     juce::Image image;
-    std::map<juce::Typeface*, std::map<int, juce::String>> glyphCharacters;
+    GlyphCharacters glyphCharacters;
     float lastBaseline = 0.0f, lastPenX = 0.0f, lastRight = 0.0f;
     juce::uint32 lastFill = 0;
     bool newText = true;
