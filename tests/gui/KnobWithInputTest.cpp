@@ -345,28 +345,40 @@ TEST (KnobWithInput, DestroyingTheKnobWithAFieldOpenOrClosing)
     }
 }
 
-// Real keyboard focus needs a window on the (virtual) display.
-TEST (KnobWithInput, ClickingElsewhereCommits)
+// Real keyboard focus needs a window on the (virtual) display: a knob and a button that takes
+// the keyboard, side by side in a window of their own.
+class KnobInAWindow : public ::testing::Test
 {
-    if (! installLenientXErrorHandler())
-        GTEST_SKIP() << "no X library";
+protected:
+    void SetUp() override
+    {
+        if (! installLenientXErrorHandler())
+            GTEST_SKIP() << "no X library";
+
+        window.setBounds (100, 100, 300, 200);
+        knob.setRange (0.0, 100.0);
+        knob.setBounds (10, 10, 80, 60);
+        other.setWantsKeyboardFocus (true);
+        other.setBounds (150, 10, 80, 30);
+        window.addAndMakeVisible (knob);
+        window.addAndMakeVisible (other);
+        window.addToDesktop (0);
+        window.setVisible (true);
+        pumpMessages (100);
+
+        if (! window.isShowing())
+            GTEST_SKIP() << "no display";
+    }
+
+    void TearDown() override { window.removeFromDesktop(); }
 
     juce::Component window;
-    window.setBounds (100, 100, 300, 200);
     KnobWithInput knob;
-    knob.setRange (0.0, 100.0);
-    knob.setBounds (10, 10, 80, 60);
-    juce::TextButton elsewhere ("elsewhere");
-    elsewhere.setWantsKeyboardFocus (true);
-    elsewhere.setBounds (150, 10, 80, 30);
-    window.addAndMakeVisible (knob);
-    window.addAndMakeVisible (elsewhere);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    pumpMessages (100);
+    juce::TextButton other { "other" };
+};
 
-    if (! window.isShowing())
-        GTEST_SKIP() << "no display";
+TEST_F (KnobInAWindow, ClickingElsewhereCommits)
+{
 
     openField (knob);
     auto* field = knob.getInlineEditor();
@@ -375,51 +387,29 @@ TEST (KnobWithInput, ClickingElsewhereCommits)
     EXPECT_EQ (field->getHighlightedRegion().getLength(), field->getTotalNumChars()); // all selected
 
     field->setText ("64", false);
-    elsewhere.grabKeyboardFocus();
+    other.grabKeyboardFocus();
     pumpMessages();
 
     EXPECT_EQ (knob.getInlineEditor(), nullptr);
     EXPECT_DOUBLE_EQ (knob.getValue(), 64.0);
-
-    window.removeFromDesktop();
 }
 
 // Inside a host's window JUCE can restore a component from before the window lost the focus
 // without telling the field that it no longer has it: the field takes the keyboard back and
 // stays open for the keys that follow.
-TEST (KnobWithInput, TheFieldTakesTheKeyboardBackWhenJuceRestoresAStaleFocus)
+TEST_F (KnobInAWindow, TheFieldTakesTheKeyboardBackWhenJuceRestoresAStaleFocus)
 {
-    if (! installLenientXErrorHandler())
-        GTEST_SKIP() << "no X library";
-
-    juce::Component window;
-    window.setBounds (100, 100, 300, 200);
-    KnobWithInput knob;
-    knob.setRange (0.0, 100.0);
-    knob.setBounds (10, 10, 80, 60);
-    juce::TextButton before ("before");
-    before.setWantsKeyboardFocus (true);
-    before.setBounds (150, 10, 80, 30);
-    window.addAndMakeVisible (knob);
-    window.addAndMakeVisible (before);
-    window.addToDesktop (0);
-    window.setVisible (true);
-    pumpMessages (100);
-
-    if (! window.isShowing())
-        GTEST_SKIP() << "no display";
-
     auto* peer = window.getPeer();
-    before.grabKeyboardFocus();
-    ASSERT_TRUE (before.hasKeyboardFocus (false));
-    peer->handleFocusLoss(); // the host took the window's focus while "before" had it
+    other.grabKeyboardFocus();
+    ASSERT_TRUE (other.hasKeyboardFocus (false));
+    peer->handleFocusLoss(); // the host took the window's focus while the button had it
 
     openField (knob);
     auto* field = knob.getInlineEditor();
     ASSERT_NE (field, nullptr);
     ASSERT_TRUE (field->hasKeyboardFocus (false));
 
-    peer->handleFocusGain(); // the window's focus comes back: JUCE restores "before" silently
+    peer->handleFocusGain(); // the window's focus comes back: JUCE restores the button silently
     pumpMessages (50);
 
     ASSERT_EQ (knob.getInlineEditor(), field);
@@ -431,6 +421,4 @@ TEST (KnobWithInput, TheFieldTakesTheKeyboardBackWhenJuceRestoresAStaleFocus)
 
     EXPECT_EQ (knob.getInlineEditor(), nullptr);
     EXPECT_DOUBLE_EQ (knob.getValue(), 7.0);
-
-    window.removeFromDesktop();
 }
