@@ -42,6 +42,7 @@ FieldFocusKeeper::FieldFocusKeeper (KeptTextField& fieldToKeep, std::function<vo
 
     takeFocus();
     startTimer (checkIntervalMs);
+    nativefocus::handOverQueuedEvents();
 }
 
 FieldFocusKeeper::~FieldFocusKeeper()
@@ -56,6 +57,8 @@ FieldFocusKeeper::~FieldFocusKeeper()
     // The keys typed next (the host's transport, for one) belong to the host again.
     if (embedded && nativefocus::hasFocus (window))
         nativefocus::setFocus (returnTo != 0 ? returnTo : hostWindow);
+
+    nativefocus::handOverQueuedEvents();
 }
 
 bool FieldFocusKeeper::fieldHasFocus() const
@@ -138,6 +141,7 @@ void FieldFocusKeeper::leave()
 void FieldFocusKeeper::timerCallback()
 {
     review();
+    nativefocus::handOverQueuedEvents();
 }
 
 void FieldFocusKeeper::mouseDown (const juce::MouseEvent& e)

@@ -2,6 +2,7 @@
 // precompiled header (which leaves them out); Xlib's macros stay out of every other source.
 #define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
 #include <juce_gui_basics/juce_gui_basics.h>
+#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include "components/NativeWindowFocus.h"
 
@@ -208,5 +209,27 @@ bool setFocus (WindowId window)
     juce::X11Symbols::getInstance()->xSetInputFocus (display, static_cast<::Window> (window), RevertToParent, CurrentTime);
     juce::X11Symbols::getInstance()->xFlush (display);
     return true;
+}
+
+void handOverQueuedEvents()
+{
+    auto* display = displayIfAny();
+
+    if (display == nullptr)
+        return;
+
+    int queued = 0;
+
+    {
+        const juce::XWindowSystemUtilities::ScopedXLock lock;
+        queued = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
+    }
+
+    if (queued <= 0)
+        return;
+
+    // From a message of its own, so that JUCE never handles events in the middle of our caller.
+    const auto connection = juce::X11Symbols::getInstance()->xConnectionNumber (display);
+    juce::MessageManager::callAsync ([connection] { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection); });
 }
 } // namespace kestrelwave::nativefocus

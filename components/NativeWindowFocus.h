@@ -45,4 +45,11 @@ bool pointerIsInside (WindowId window);
 
 // Moves the focus to the window if it is on screen; the focus goes to its parent if it closes.
 bool setFocus (WindowId window);
+
+// While Xlib waits for the reply to a query it reads whatever events have arrived into its own
+// queue, where they no longer make the connection readable. JUCE's loop, and a host that wakes
+// the plug-in only for a readable connection, would leave them there until the next event comes
+// in: a double-click or a repaint could wait for the next key press. Call this after a query made
+// outside JUCE's own event handling; it has JUCE handle what is queued.
+void handOverQueuedEvents();
 } // namespace kestrelwave::nativefocus

@@ -1,6 +1,7 @@
 // Mouse, keyboard and the editor's 100 ms timer.
 #include "editor/KestrelwaveAudioProcessorEditor.h"
 
+#include "components/NativeWindowFocus.h"
 #include "components/look/ReadoutText.h"
 #include "components/look/Scaling.h"
 #include "editor/input/ResetEqPoints.h"
@@ -142,6 +143,8 @@ void KestrelwaveAudioProcessorEditor::takeKeyboardBack()
 
         if (focused == nullptr || (focused != safeThis.getComponent() && ! safeThis->isParentOf (focused)))
             safeThis->grabKeyboardFocus();
+
+        nativefocus::handOverQueuedEvents();
     });
 }
 

@@ -1,5 +1,6 @@
 #include "editor/ShowingWatch.h"
 
+#include "components/NativeWindowFocus.h"
 #include "editor/WindowVisibility.h"
 
 namespace kestrelwave
@@ -27,6 +28,7 @@ void ShowingWatch::check()
 {
     lastCheckMs = juce::Time::getMillisecondCounter();
     const auto now = isComponentOnScreen (component);
+    nativefocus::handOverQueuedEvents();
 
     if (now == showing)
         return;
