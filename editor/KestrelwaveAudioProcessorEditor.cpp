@@ -155,7 +155,7 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
         strip->setTickedByOwner (true);
 
     stopTimer();
-    hiddenClock.setHidden (! showingWatch.isShowing());
+    windowClock.setHidden (! showingWatch.isShowing());
     setRefreshPaused (! showingWatch.isShowing());
 
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
@@ -225,10 +225,11 @@ void KestrelwaveAudioProcessorEditor::onVerticalBlank()
 {
     // The blank goes on while the window is minimised or unmapped: that is when to look. Once
     // every window is hidden it comes a few times a second only, and each one looks.
-    const auto looked = refreshPaused && HiddenWindowClock::isSlowed() ? showingWatch.check() : showingWatch.poll();
+    const auto slowest = WindowClock::getRate() == WindowClock::Rate::hidden;
+    const auto looked = refreshPaused && slowest ? showingWatch.check() : showingWatch.poll();
 
-    if (looked && refreshPaused)
-        hiddenClock.update();
+    if (looked || ! refreshPaused)
+        windowClock.update();
 
     if (refreshPaused)
         return;
