@@ -155,6 +155,7 @@ KestrelwaveAudioProcessorEditor::KestrelwaveAudioProcessorEditor (KestrelwaveAud
         strip->setTickedByOwner (true);
 
     stopTimer();
+    windowClock.setHidden (! showingWatch.isShowing());
     setRefreshPaused (! showingWatch.isShowing());
 
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
@@ -222,8 +223,13 @@ bool KestrelwaveAudioProcessorEditor::Cadence::isDue (double nowMs) noexcept
 
 void KestrelwaveAudioProcessorEditor::onVerticalBlank()
 {
-    // The blank goes on while the window is minimised or unmapped: that is when to look.
-    showingWatch.poll();
+    // The blank goes on while the window is minimised or unmapped: that is when to look. Once
+    // every window is hidden it comes a few times a second only, and each one looks.
+    const auto slowest = WindowClock::getRate() == WindowClock::Rate::hidden;
+    const auto looked = refreshPaused && slowest ? showingWatch.check() : showingWatch.poll();
+
+    if (looked || ! refreshPaused)
+        windowClock.update();
 
     if (refreshPaused)
         return;

@@ -6,6 +6,7 @@
 #include "components/LevelMeterComponent.h"
 #include "editor/ExternalLinks.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/WindowClock.h"
 #include "components/look/KestrelwaveLookAndFeel.h"
 #include "editor/RootNoteButton.h"
 #include "editor/ShowingWatch.h"
@@ -250,7 +251,8 @@ private:
 
     // Last, so they go first: they drive, pause and resume the views above.
     bool refreshPaused = false;
-    ShowingWatch showingWatch { *this, [this] (bool showing) { setRefreshPaused (! showing); } };
+    WindowClock windowClock { *this };
+    ShowingWatch showingWatch { *this, [this] (bool showing) { windowClock.setHidden (! showing); setRefreshPaused (! showing); } };
     juce::VBlankAttachment verticalBlank { this, [this] { onVerticalBlank(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (KestrelwaveAudioProcessorEditor)

@@ -24,24 +24,25 @@ bool ShowingWatch::isComponentOnScreen (juce::Component& c)
     return peer != nullptr && isPeerWindowViewable (*peer);
 }
 
-void ShowingWatch::check()
+bool ShowingWatch::check()
 {
     lastCheckMs = juce::Time::getMillisecondCounter();
     const auto now = isComponentOnScreen (component);
     nativefocus::handOverQueuedEvents();
 
     if (now == showing)
-        return;
+        return true;
 
     showing = now;
 
     if (onChange)
         onChange (showing);
+
+    return true;
 }
 
-void ShowingWatch::poll()
+bool ShowingWatch::poll()
 {
-    if (juce::Time::getMillisecondCounter() - lastCheckMs >= pollIntervalMs)
-        check();
+    return juce::Time::getMillisecondCounter() - lastCheckMs >= pollIntervalMs && check();
 }
 } // namespace kestrelwave

@@ -17,12 +17,13 @@ public:
 
     bool isShowing() const noexcept { return showing; }
 
-    // Looks again now; calls back if the answer changed.
-    void check();
+    // Looks again now; calls back if the answer changed. Returns true (it looked).
+    bool check();
 
     // Looks again if the last look is a poll period old. Meant for a clock that runs anyway, such
     // as the window's vertical blank, which goes on while the window is minimised or unmapped.
-    void poll();
+    // Returns whether it looked.
+    bool poll();
 
     // Whether the component can be seen at this moment (asks the window system).
     static bool isComponentOnScreen (juce::Component&);

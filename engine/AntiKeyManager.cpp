@@ -47,6 +47,7 @@ void AntiKeyManager::parameterChanged (const juce::String&, float)
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         changePending.store (true);
+        offThreadChanges.wakeWatcher();
         return;
     }
 
@@ -79,12 +80,6 @@ void AntiKeyManager::parameterChanged (const juce::String&, float)
 
     changePending.store (true);
     triggerAsyncUpdate();
-}
-
-void AntiKeyManager::PendingChangePoller::timerCallback()
-{
-    if (owner.changePending.load())
-        owner.handleAsyncUpdate();
 }
 
 void AntiKeyManager::handleAsyncUpdate()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/PendingFlagWatch.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -26,8 +28,8 @@ double antiKeyBandFrequency (int band, int root, bool minor) noexcept;
 // buttons) is carried out there and then, as part of the step; undo, redo and preset loads bring
 // their own band frequencies, so there the manager only follows what they restored. Another
 // change on the message thread (a host's own parameter call) triggers the asynchronous update; one
-// from any other thread, the host's audio thread included, is only noted (an atomic flag) and a
-// message-thread timer picks it up, because posting a message would lock and allocate.
+// from any other thread, the host's audio thread included, is only noted (an atomic flag) that a
+// PendingFlagWatch hands to the message thread, because posting a message would lock and allocate.
 class AntiKeyManager final : public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AsyncUpdater
 {
@@ -62,20 +64,6 @@ private:
     void setSwitch (const char* parameterID, bool on);
     float readRaw (const char* parameterID, float fallback) const;
 
-    // Polls for changes noted off the message thread.
-    class PendingChangePoller final : private juce::Timer
-    {
-    public:
-        explicit PendingChangePoller (AntiKeyManager& ownerToUse) : owner (ownerToUse) { startTimer (pollIntervalMs); }
-        ~PendingChangePoller() override { stopTimer(); }
-
-    private:
-        static constexpr int pollIntervalMs = 50;
-        void timerCallback() override;
-
-        AntiKeyManager& owner;
-    };
-
     KestrelwaveAudioProcessor& processor;
     bool active = false;
     juce::int32 savedRoot = -1;
@@ -83,7 +71,9 @@ private:
     std::atomic<bool> busy { false };
     std::atomic<bool> changePending { false };
     bool loadPending = false; // message thread only
-    PendingChangePoller poller { *this };
+
+    // Hands changes noted off the message thread to it.
+    PendingFlagWatch offThreadChanges { changePending, [this] { if (changePending.load()) handleAsyncUpdate(); } };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AntiKeyManager)
 };

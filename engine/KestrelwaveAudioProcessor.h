@@ -3,6 +3,7 @@
 #include "engine/AnalyserTransform.h"
 #include "engine/BandDsp.h"
 #include "engine/ParameterLayout.h"
+#include "engine/PendingFlagWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -225,22 +226,28 @@ private:
     // State block and root-note internals.
 
     // Runs applyPendingRootMove on the message thread: posted at once when the change came from
-    // the message thread, otherwise picked up by polling, because the audio thread (host
-    // automation) must neither lock nor allocate, which posting a message would do.
-    class RootMoveScheduler final : private juce::Timer, private juce::AsyncUpdater
+    // the message thread; a change from the audio thread (host automation), which must neither
+    // lock nor allocate as posting a message would, is picked up by the watch on its flag.
+    class RootMoveScheduler final : private juce::AsyncUpdater
     {
     public:
-        explicit RootMoveScheduler (KestrelwaveAudioProcessor& ownerToUse) : owner (ownerToUse) { startTimer (pollIntervalMs); }
-        ~RootMoveScheduler() override { stopTimer(); cancelPendingUpdate(); }
+        explicit RootMoveScheduler (KestrelwaveAudioProcessor& ownerToUse)
+            : owner (ownerToUse), offThreadMoves (owner.rootMovePending, [this] { owner.applyPendingRootMove(); })
+        {
+        }
+
+        ~RootMoveScheduler() override { cancelPendingUpdate(); }
 
         void postFromMessageThread() { triggerAsyncUpdate(); }
 
+        // After rootMovePending was set; real-time safe.
+        void postFromAnyThread() noexcept { offThreadMoves.wakeWatcher(); }
+
     private:
-        static constexpr int pollIntervalMs = 50;
-        void timerCallback() override { owner.applyPendingRootMove(); }
         void handleAsyncUpdate() override { owner.applyPendingRootMove(); }
 
         KestrelwaveAudioProcessor& owner;
+        PendingFlagWatch offThreadMoves;
     };
 
     // Brings a block's tree into the form the live tree must have after the load, so the next save

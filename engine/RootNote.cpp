@@ -58,6 +58,7 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
         rootMovePending.store (true);
+        rootMoveScheduler.postFromAnyThread();
         return;
     }
 
