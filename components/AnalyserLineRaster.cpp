@@ -1,0 +1,428 @@
+#include "components/AnalyserLineRaster.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace kestrelwave
+{
+namespace
+{
+// The part of a pixel row (its top at 0, its bottom at 1) that lies above a boundary running
+// straight from height p to height q across the row's width, averaged over that width.
+inline float shareAbove (float p, float q) noexcept
+{
+    if (p <= 0.0f && q <= 0.0f)
+        return 0.0f;
+
+    if (p >= 1.0f && q >= 1.0f)
+        return 1.0f;
+
+    // The integral of clamp (u, 0, 1) from 0 to u.
+    const auto integral = [] (float u) { return u <= 0.0f ? 0.0f : (u >= 1.0f ? u - 0.5f : 0.5f * u * u); };
+    const auto d = q - p;
+
+    if (std::abs (d) < 1.0e-3f)
+        return juce::jlimit (0.0f, 1.0f, 0.5f * (p + q));
+
+    return (integral (q) - integral (p)) / d;
+}
+
+inline juce::uint8 toByte (float v) noexcept
+{
+    return static_cast<juce::uint8> (juce::jlimit (0, 255, static_cast<int> (v * 255.0f + 0.5f)));
+}
+} // namespace
+
+void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points, const std::array<float, numStrokes>& strokeRadii,
+                                  float fillBottom)
+{
+    numColumns = 0;
+    bounds = {};
+
+    if (points.size() < 2)
+        return;
+
+    const auto widest = *std::max_element (strokeRadii.begin(), strokeRadii.end());
+    fillLeft = points.front().x;
+    fillRight = points.back().x;
+    fillBottomY = fillBottom;
+    firstColumn = static_cast<int> (std::floor (fillLeft - widest)) - 1;
+    numColumns = static_cast<int> (std::ceil (fillRight + widest)) + 1 - firstColumn;
+
+    const auto numSamples = static_cast<size_t> (numColumns * samplesPerColumn + 1);
+    const auto origin = static_cast<float> (firstColumn);
+    constexpr auto step = 1.0f / static_cast<float> (samplesPerColumn);
+    const auto sampleX = [origin] (size_t s) { return origin + static_cast<float> (s) * step; };
+    // The samples from the first at or right of x0 to the last at or left of x1.
+    const auto samplesBetween = [origin, numSamples] (float x0, float x1)
+    {
+        const auto first = std::ceil ((x0 - origin) * static_cast<float> (samplesPerColumn));
+        const auto last = std::floor ((x1 - origin) * static_cast<float> (samplesPerColumn));
+        return std::pair<size_t, size_t> (static_cast<size_t> (juce::jmax (0.0f, first)),
+                                          static_cast<size_t> (juce::jlimit (-1.0f, static_cast<float> (numSamples) - 1.0f, last) + 1.0f));
+    };
+
+    // The line itself, for the fill's edge.
+    lineY.resize (numSamples);
+    size_t segment = 0;
+
+    for (size_t s = 0; s < numSamples; ++s)
+    {
+        const auto x = sampleX (s);
+
+        while (segment + 2 < points.size() && points[segment + 1].x < x)
+            ++segment;
+
+        const auto a = points[segment], b = points[segment + 1];
+        const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : (x < a.x ? 0.0f : 1.0f);
+        lineY[s] = a.y + (b.y - a.y) * t;
+    }
+
+    // A stroke with round ends and joints is the union of a disc around every point and a band
+    // along every segment. Its span in a column runs from the highest top to the lowest bottom of
+    // those: the line being a function of x, the pieces touching one column always overlap.
+    auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+    for (size_t stroke = 0; stroke < numStrokes; ++stroke)
+    {
+        const auto r = strokeRadii[stroke];
+        auto& upper = tops[stroke];
+        auto& lower = bottoms[stroke];
+        upper.assign (numSamples, std::numeric_limits<float>::max());
+        lower.assign (numSamples, std::numeric_limits<float>::lowest());
+
+        // A disc shows only where the bands of the two segments meeting at its point leave a gap:
+        // on the outside of the turn, between the ends of their edges (at the line's two ends, all
+        // round). Elsewhere the bands cover it.
+        const auto last = points.size() - 1;
+
+        for (size_t k = 0; k <= last; ++k)
+        {
+            const auto p = points[k];
+            const auto before = k > 0 ? p - points[k - 1] : juce::Point<float>();
+            const auto after = k < last ? points[k + 1] - p : juce::Point<float>();
+            const auto wholeDisc = ! (before.x > 1.0e-4f && after.x > 1.0e-4f);
+            const auto turn = before.x * after.y - before.y * after.x; // > 0: bends down, the outside on top
+
+            // The edges' ends lie r times the segments' normals away from the point.
+            const auto in = wholeDisc ? 0.0f : r * before.y / before.getDistanceFromOrigin();
+            const auto out = wholeDisc ? 0.0f : r * after.y / after.getDistanceFromOrigin();
+
+            for (const auto onTop : { true, false })
+            {
+                if (! wholeDisc && (turn > 0.0f) != onTop)
+                    continue;
+
+                const auto x0 = wholeDisc ? p.x - r : (onTop ? p.x + juce::jmin (in, out) : p.x - juce::jmax (in, out)) - step;
+                const auto x1 = wholeDisc ? p.x + r : (onTop ? p.x + juce::jmax (in, out) : p.x - juce::jmin (in, out)) + step;
+                const auto [from, to] = samplesBetween (juce::jmax (x0, p.x - r), juce::jmin (x1, p.x + r));
+
+                for (auto s = from; s < to; ++s)
+                {
+                    const auto dx = sampleX (s) - p.x;
+                    const auto h = std::sqrt (juce::jmax (0.0f, r * r - dx * dx));
+
+                    if (onTop)
+                        upper[s] = juce::jmin (upper[s], p.y - h);
+                    else
+                        lower[s] = juce::jmax (lower[s], p.y + h);
+                }
+            }
+        }
+
+        for (size_t k = 0; k + 1 < points.size(); ++k)
+        {
+            const auto a = points[k], b = points[k + 1];
+            const auto dx = b.x - a.x, dy = b.y - a.y;
+
+            if (! (dx > 1.0e-4f))
+                continue; // a vertical step: the discs at its ends span it
+
+            const auto length = std::sqrt (dx * dx + dy * dy);
+            const auto shiftX = r * dy / length, shiftY = r * dx / length;
+            const auto slope = dy / dx;
+
+            // The band's upper edge is the segment moved by r along its upward normal, the lower
+            // edge along the downward one.
+            for (const auto side : { -1.0f, 1.0f })
+            {
+                const auto x0 = a.x - side * shiftX, y0 = a.y + side * shiftY;
+                const auto [from, to] = samplesBetween (x0, b.x - side * shiftX);
+
+                for (auto s = from; s < to; ++s)
+                {
+                    const auto y = y0 + slope * (sampleX (s) - x0);
+
+                    if (side < 0.0f)
+                        upper[s] = juce::jmin (upper[s], y);
+                    else
+                        lower[s] = juce::jmax (lower[s], y);
+                }
+            }
+        }
+
+        // Past the round ends nothing is covered: an empty span on the line.
+        for (size_t s = 0; s < numSamples; ++s)
+        {
+            if (upper[s] > lower[s])
+                upper[s] = lower[s] = lineY[s];
+
+            top = juce::jmin (top, upper[s]);
+            bottom = juce::jmax (bottom, lower[s]);
+        }
+    }
+
+    for (const auto y : lineY)
+        top = juce::jmin (top, y);
+
+    bottom = juce::jmax (bottom, fillBottom);
+    const auto firstRow = static_cast<int> (std::floor (top));
+    bounds = { firstColumn, firstRow, numColumns, static_cast<int> (std::ceil (bottom)) - firstRow };
+}
+
+juce::Range<int> AnalyserLineRaster::rowsTouched (int column, int stroke) const noexcept
+{
+    const auto first = static_cast<size_t> ((column - firstColumn) * samplesPerColumn);
+    const auto& upper = stroke < 0 ? lineY : tops[static_cast<size_t> (stroke)];
+    const auto& lower = stroke < 0 ? lineY : bottoms[static_cast<size_t> (stroke)];
+    auto top = upper[first], bottom = lower[first];
+
+    for (size_t s = first + 1; s <= first + samplesPerColumn; ++s)
+    {
+        top = juce::jmin (top, upper[s]);
+        bottom = juce::jmax (bottom, lower[s]);
+    }
+
+    const auto from = static_cast<int> (std::floor (top));
+    return { from, juce::jmax (from, static_cast<int> (std::ceil (bottom))) };
+}
+
+float AnalyserLineRaster::fillShareOf (int column) const noexcept
+{
+    const auto left = static_cast<float> (column);
+    return juce::jmax (0.0f, juce::jmin (left + 1.0f, fillRight) - juce::jmax (left, fillLeft));
+}
+
+void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int numRows, float* coverage) const
+{
+    std::fill (coverage, coverage + numRows, 0.0f);
+
+    if (column < firstColumn || column >= firstColumn + numColumns)
+        return;
+
+    const auto first = static_cast<size_t> ((column - firstColumn) * samplesPerColumn);
+    constexpr auto pieceShare = 1.0f / static_cast<float> (samplesPerColumn);
+
+    if (stroke >= 0)
+    {
+        const auto& upper = tops[static_cast<size_t> (stroke)];
+        const auto& lower = bottoms[static_cast<size_t> (stroke)];
+        const auto [upperMin, upperMax] = std::minmax_element (upper.begin() + static_cast<long> (first),
+                                                               upper.begin() + static_cast<long> (first + samplesPerColumn + 1));
+        const auto [lowerMin, lowerMax] = std::minmax_element (lower.begin() + static_cast<long> (first),
+                                                               lower.begin() + static_cast<long> (first + samplesPerColumn + 1));
+        const auto rows = juce::Range<int> (static_cast<int> (std::floor (*upperMin)), static_cast<int> (std::ceil (*lowerMax)))
+                              .getIntersectionWith ({ firstRow, firstRow + numRows });
+
+        // The part of a row above a boundary sampled across the column: all of it above the
+        // boundary's highest point, none below its lowest.
+        const auto shareAboveAll = [first] (const std::vector<float>& boundary, float lowest, float highest, float row)
+        {
+            if (row + 1.0f <= lowest)
+                return 1.0f;
+
+            if (row >= highest)
+                return 0.0f;
+
+            auto sum = 0.0f;
+
+            for (auto s = first; s < first + samplesPerColumn; ++s)
+                sum += shareAbove (boundary[s] - row, boundary[s + 1] - row);
+
+            return sum * pieceShare;
+        };
+
+        for (auto row = rows.getStart(); row < rows.getEnd(); ++row)
+        {
+            const auto y = static_cast<float> (row);
+            const auto covered = shareAboveAll (lower, *lowerMin, *lowerMax, y) - shareAboveAll (upper, *upperMin, *upperMax, y);
+            coverage[row - firstRow] = juce::jlimit (0.0f, 1.0f, covered);
+        }
+
+        return;
+    }
+
+    // The fill: below the line, down to its bottom, between its first and last point.
+    const auto share = fillShareOf (column);
+
+    if (share <= 0.0f)
+        return;
+
+    const auto edge = rowsTouched (column, -1);
+    const auto lastRow = static_cast<int> (std::ceil (fillBottomY));
+    const auto left = static_cast<float> (column);
+    std::array<float, samplesPerColumn> pieceShares {};
+
+    for (size_t k = 0; k < samplesPerColumn; ++k)
+    {
+        const auto x0 = left + static_cast<float> (k) * pieceShare;
+        pieceShares[k] = juce::jmax (0.0f, juce::jmin (x0 + pieceShare, fillRight) - juce::jmax (x0, fillLeft));
+    }
+
+    for (auto row = juce::jmax (firstRow, edge.getStart()); row < juce::jmin (firstRow + numRows, lastRow); ++row)
+    {
+        const auto y = static_cast<float> (row);
+        const auto belowBottom = juce::jlimit (0.0f, 1.0f, fillBottomY - y);
+
+        if (row >= edge.getEnd())
+        {
+            coverage[row - firstRow] = share * belowBottom;
+            continue;
+        }
+
+        auto sum = 0.0f;
+
+        for (size_t k = 0; k < samplesPerColumn; ++k)
+            sum += pieceShares[k] * (belowBottom - shareAbove (lineY[first + k] - y, lineY[first + k + 1] - y));
+
+        coverage[row - firstRow] = juce::jlimit (0.0f, 1.0f, sum);
+    }
+}
+
+void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Point<int> origin, const Paints& paints) const
+{
+    const auto height = destination.height;
+    scratch.resize (static_cast<size_t> (4 * height));
+    auto* fillCoverage = scratch.data();
+    const std::array<float*, numStrokes> strokeCoverage { fillCoverage + height, fillCoverage + 2 * height, fillCoverage + 3 * height };
+    const auto fillPixel = [&paints] (int x, int y)
+    {
+        x -= paints.fillOrigin.x;
+        y -= paints.fillOrigin.y;
+
+        if (paints.fill == nullptr || x < 0 || y < 0 || x >= paints.fill->width || y >= paints.fill->height)
+            return juce::PixelARGB();
+
+        return *reinterpret_cast<const juce::PixelARGB*> (paints.fill->getPixelPointer (x, y));
+    };
+    const auto pixelAt = [&destination] (int x, int y) -> juce::PixelARGB& { return *reinterpret_cast<juce::PixelARGB*> (destination.getPixelPointer (x, y)); };
+    const auto scaled = [] (juce::PixelARGB pixel, float share)
+    {
+        pixel.multiplyAlpha (share);
+        return pixel;
+    };
+
+    for (int x = 0; x < destination.width; ++x)
+    {
+        const auto column = origin.x + x;
+
+        if (column < firstColumn || column >= firstColumn + numColumns)
+        {
+            for (int y = 0; y < height; ++y)
+                pixelAt (x, y).setARGB (0, 0, 0, 0);
+
+            continue;
+        }
+
+        // Above the widest stroke and the fill's edge nothing; below them the fill alone, whole
+        // down to its bottom row; in between each pixel is worked out.
+        const auto share = paints.fill != nullptr ? fillShareOf (column) : 0.0f;
+        const auto edge = share > 0.0f ? rowsTouched (column, -1) : juce::Range<int>();
+        const auto stroke = rowsTouched (column, 0);
+        const auto mixedFrom = juce::jlimit (0, height, (edge.isEmpty() ? stroke.getStart() : juce::jmin (edge.getStart(), stroke.getStart())) - origin.y);
+        const auto mixedTo = juce::jlimit (mixedFrom, height, juce::jmax (edge.getEnd(), stroke.getEnd()) - origin.y);
+
+        for (int y = 0; y < mixedFrom; ++y)
+            pixelAt (x, y).setARGB (0, 0, 0, 0);
+
+        for (int y = mixedTo; y < height; ++y)
+        {
+            const auto row = origin.y + y;
+            const auto covered = share > 0.0f ? share * juce::jlimit (0.0f, 1.0f, fillBottomY - static_cast<float> (row)) : 0.0f;
+            auto& out = pixelAt (x, y);
+
+            if (covered >= 1.0f)
+                out = fillPixel (column, row);
+            else if (covered > 0.0f)
+                out = scaled (fillPixel (column, row), covered);
+            else
+                out.setARGB (0, 0, 0, 0);
+        }
+
+        if (mixedFrom >= mixedTo)
+            continue;
+
+        const auto rows = mixedTo - mixedFrom;
+        const auto firstRow = origin.y + mixedFrom;
+
+        if (share > 0.0f)
+            coverColumn (column, -1, firstRow, rows, fillCoverage);
+        else
+            std::fill (fillCoverage, fillCoverage + rows, 0.0f);
+
+        for (int k = 0; k < numStrokes; ++k)
+            coverColumn (column, k, firstRow, rows, strokeCoverage[static_cast<size_t> (k)]);
+
+        const auto colourIndex = column - paints.firstColumn;
+        const auto line = colourIndex >= 0 && colourIndex < paints.numColumns ? paints.lineColours[colourIndex] : juce::PixelARGB();
+        const auto lineA = line.getAlpha() / 255.0f, lineR = line.getRed() / 255.0f, lineG = line.getGreen() / 255.0f,
+                   lineB = line.getBlue() / 255.0f;
+
+        for (int i = 0; i < rows; ++i)
+        {
+            const auto row = firstRow + i;
+            auto& out = pixelAt (x, mixedFrom + i);
+            const auto fc = fillCoverage[i];
+            const auto c8 = strokeCoverage[0][i], c3 = strokeCoverage[1][i], c1 = strokeCoverage[2][i];
+            const auto fill = fc > 0.0f ? fillPixel (column, row) : juce::PixelARGB();
+
+            if (c8 <= 0.0f)
+            {
+                // Strokes nest: none reaches past the widest.
+                if (fc >= 1.0f)
+                    out = fill;
+                else if (fc > 0.0f)
+                    out = scaled (fill, fc);
+                else
+                    out.setARGB (0, 0, 0, 0);
+
+                continue;
+            }
+
+            // Premultiplied, each layer over what lies under it.
+            auto a = fill.getAlpha() / 255.0f * fc, r = fill.getRed() / 255.0f * fc, g = fill.getGreen() / 255.0f * fc,
+                 b = fill.getBlue() / 255.0f * fc;
+
+            for (const auto white : { paints.whiteAlphas[0] * c8, paints.whiteAlphas[1] * c3 })
+            {
+                const auto keep = 1.0f - white;
+                a = white + a * keep;
+                r = white + r * keep;
+                g = white + g * keep;
+                b = white + b * keep;
+            }
+
+            const auto keep = 1.0f - lineA * c1;
+            a = lineA * c1 + a * keep;
+            r = lineR * c1 + r * keep;
+            g = lineG * c1 + g * keep;
+            b = lineB * c1 + b * keep;
+            out.setARGB (toByte (a), toByte (r), toByte (g), toByte (b));
+        }
+    }
+}
+
+void AnalyserLineRaster::composeFillCoverage (juce::Image::BitmapData& destination, juce::Point<int> origin) const
+{
+    scratch.resize (static_cast<size_t> (destination.height));
+
+    for (int x = 0; x < destination.width; ++x)
+    {
+        coverColumn (origin.x + x, -1, origin.y, destination.height, scratch.data());
+
+        for (int y = 0; y < destination.height; ++y)
+            *destination.getPixelPointer (x, y) = toByte (scratch[static_cast<size_t> (y)]);
+    }
+}
+} // namespace kestrelwave

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <array>
+#include <vector>
+
+namespace kestrelwave
+{
+// The analyser's line, its three strokes and the fill below it, covered pixel by pixel at device
+// resolution. The line is a function of x (its points march left to right), so every device
+// column holds one span of each stroke (round ends and joints) and one edge of the fill; each
+// pixel's coverage follows from the ends of those spans, worked out at a few points across the
+// column and integrated exactly between them. That costs a small fraction of what stroking and
+// scan-converting the paths would, and a pixel's value depends on the line alone, never on
+// which part of the view is being painted.
+class AnalyserLineRaster
+{
+public:
+    static constexpr int numStrokes = 3;
+
+    // Everything in device pixels: the line's points (x increasing), the strokes' half widths and
+    // the fill's bottom edge. The fill spans the first point's x to the last one's.
+    void setLine (const std::vector<juce::Point<float>>& points, const std::array<float, numStrokes>& strokeRadii, float fillBottom);
+
+    // The device pixels the strokes and the fill may touch.
+    juce::Rectangle<int> getBounds() const noexcept { return bounds; }
+
+    // What is drawn where: the fill's premultiplied colours (a layer image whose pixel (0, 0)
+    // lies on device pixel `origin`), the first two strokes' alphas of white and the last
+    // stroke's premultiplied colour per device column, from column `firstColumn` on.
+    struct Paints
+    {
+        const juce::Image::BitmapData* fill = nullptr;
+        juce::Point<int> fillOrigin;
+        std::array<float, 2> whiteAlphas {};
+        const juce::PixelARGB* lineColours = nullptr;
+        int firstColumn = 0;
+        int numColumns = 0;
+    };
+
+    // Writes every pixel of `destination` (premultiplied ARGB, its pixel (0, 0) on device pixel
+    // `origin`): the fill, then the strokes over it, as the drawing order puts them. Without a
+    // fill source the fill is left out.
+    void compose (juce::Image::BitmapData& destination, juce::Point<int> origin, const Paints& paints) const;
+
+    // Writes the fill's coverage alone into a single-channel image placed likewise.
+    void composeFillCoverage (juce::Image::BitmapData& destination, juce::Point<int> origin) const;
+
+private:
+    // Samples per device column; the spans' ends are taken as straight between them.
+    static constexpr int samplesPerColumn = 2;
+
+    // The coverage of rows [firstRow, firstRow + numRows) of one column by one stroke or, with
+    // stroke -1, by the fill, into `coverage`.
+    void coverColumn (int column, int stroke, int firstRow, int numRows, float* coverage) const;
+    // The rows of a column a stroke (or, with -1, the fill's edge) touches; the fill covers whole
+    // rows below them down to its bottom.
+    juce::Range<int> rowsTouched (int column, int stroke) const noexcept;
+    float fillShareOf (int column) const noexcept;
+
+    int firstColumn = 0, numColumns = 0;
+    std::array<std::vector<float>, numStrokes> tops, bottoms;
+    std::vector<float> lineY;
+    float fillLeft = 0.0f, fillRight = 0.0f, fillBottomY = 0.0f;
+    juce::Rectangle<int> bounds;
+    mutable std::vector<float> scratch;
+};
+} // namespace kestrelwave
