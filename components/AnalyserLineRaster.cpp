@@ -28,6 +28,44 @@ inline float shareAbove (float p, float q) noexcept
     return (integral (q) - integral (p)) / d;
 }
 
+// Whole pixels below and above a coordinate, without a call into the maths library: these run
+// for every column and row.
+inline int floorToInt (float v) noexcept
+{
+    const auto i = static_cast<int> (v);
+    return i - (v < static_cast<float> (i) ? 1 : 0);
+}
+
+inline int ceilToInt (float v) noexcept
+{
+    const auto i = static_cast<int> (v);
+    return i + (v > static_cast<float> (i) ? 1 : 0);
+}
+
+inline float lengthOf (juce::Point<float> d) noexcept
+{
+    return std::sqrt (d.x * d.x + d.y * d.y);
+}
+
+// A pixel's four premultiplied channels (alpha, red, green, blue) as one vector, 0..255.
+using Channels = float __attribute__ ((vector_size (16)));
+
+inline Channels toChannels (juce::PixelARGB p) noexcept
+{
+    return Channels { static_cast<float> (p.getAlpha()), static_cast<float> (p.getRed()), static_cast<float> (p.getGreen()),
+                      static_cast<float> (p.getBlue()) };
+}
+
+// From channels of 0..1.
+inline juce::PixelARGB toPixel (Channels c) noexcept
+{
+    using Ints = int __attribute__ ((vector_size (16)));
+    auto v = __builtin_convertvector (c * 255.0f + 0.5f, Ints);
+    v = v < 0 ? 0 : (v > 255 ? 255 : v);
+    return juce::PixelARGB (static_cast<juce::uint8> (v[0]), static_cast<juce::uint8> (v[1]), static_cast<juce::uint8> (v[2]),
+                            static_cast<juce::uint8> (v[3]));
+}
+
 inline juce::uint8 toByte (float v) noexcept
 {
     return static_cast<juce::uint8> (juce::jlimit (0, 255, static_cast<int> (v * 255.0f + 0.5f)));
@@ -47,8 +85,8 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     fillLeft = points.front().x;
     fillRight = points.back().x;
     fillBottomY = fillBottom;
-    firstColumn = static_cast<int> (std::floor (fillLeft - widest)) - 1;
-    numColumns = static_cast<int> (std::ceil (fillRight + widest)) + 1 - firstColumn;
+    firstColumn = floorToInt (fillLeft - widest) - 1;
+    numColumns = ceilToInt (fillRight + widest) + 1 - firstColumn;
 
     const auto numSamples = static_cast<size_t> (numColumns * samplesPerColumn + 1);
     const auto origin = static_cast<float> (firstColumn);
@@ -57,10 +95,10 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     // The samples from the first at or right of x0 to the last at or left of x1.
     const auto samplesBetween = [origin, numSamples] (float x0, float x1)
     {
-        const auto first = std::ceil ((x0 - origin) * static_cast<float> (samplesPerColumn));
-        const auto last = std::floor ((x1 - origin) * static_cast<float> (samplesPerColumn));
-        return std::pair<size_t, size_t> (static_cast<size_t> (juce::jmax (0.0f, first)),
-                                          static_cast<size_t> (juce::jlimit (-1.0f, static_cast<float> (numSamples) - 1.0f, last) + 1.0f));
+        const auto first = ceilToInt ((x0 - origin) * static_cast<float> (samplesPerColumn));
+        const auto last = floorToInt ((x1 - origin) * static_cast<float> (samplesPerColumn));
+        return std::pair<size_t, size_t> (static_cast<size_t> (juce::jmax (0, first)),
+                                          static_cast<size_t> (juce::jlimit (-1, static_cast<int> (numSamples) - 1, last) + 1));
     };
 
     // The line itself, for the fill's edge.
@@ -106,8 +144,8 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
             const auto turn = before.x * after.y - before.y * after.x; // > 0: bends down, the outside on top
 
             // The edges' ends lie r times the segments' normals away from the point.
-            const auto in = wholeDisc ? 0.0f : r * before.y / before.getDistanceFromOrigin();
-            const auto out = wholeDisc ? 0.0f : r * after.y / after.getDistanceFromOrigin();
+            const auto in = wholeDisc ? 0.0f : r * before.y / lengthOf (before);
+            const auto out = wholeDisc ? 0.0f : r * after.y / lengthOf (after);
 
             for (const auto onTop : { true, false })
             {
@@ -177,8 +215,8 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
         top = juce::jmin (top, y);
 
     bottom = juce::jmax (bottom, fillBottom);
-    const auto firstRow = static_cast<int> (std::floor (top));
-    bounds = { firstColumn, firstRow, numColumns, static_cast<int> (std::ceil (bottom)) - firstRow };
+    const auto firstRow = floorToInt (top);
+    bounds = { firstColumn, firstRow, numColumns, ceilToInt (bottom) - firstRow };
 }
 
 juce::Range<int> AnalyserLineRaster::rowsTouched (int column, int stroke) const noexcept
@@ -194,8 +232,8 @@ juce::Range<int> AnalyserLineRaster::rowsTouched (int column, int stroke) const 
         bottom = juce::jmax (bottom, lower[s]);
     }
 
-    const auto from = static_cast<int> (std::floor (top));
-    return { from, juce::jmax (from, static_cast<int> (std::ceil (bottom))) };
+    const auto from = floorToInt (top);
+    return { from, juce::jmax (from, ceilToInt (bottom)) };
 }
 
 float AnalyserLineRaster::fillShareOf (int column) const noexcept
@@ -222,7 +260,7 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
                                                                upper.begin() + static_cast<long> (first + samplesPerColumn + 1));
         const auto [lowerMin, lowerMax] = std::minmax_element (lower.begin() + static_cast<long> (first),
                                                                lower.begin() + static_cast<long> (first + samplesPerColumn + 1));
-        const auto rows = juce::Range<int> (static_cast<int> (std::floor (*upperMin)), static_cast<int> (std::ceil (*lowerMax)))
+        const auto rows = juce::Range<int> (floorToInt (*upperMin), ceilToInt (*lowerMax))
                               .getIntersectionWith ({ firstRow, firstRow + numRows });
 
         // The part of a row above a boundary sampled across the column: all of it above the
@@ -260,7 +298,7 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
         return;
 
     const auto edge = rowsTouched (column, -1);
-    const auto lastRow = static_cast<int> (std::ceil (fillBottomY));
+    const auto lastRow = ceilToInt (fillBottomY);
     const auto left = static_cast<float> (column);
     std::array<float, samplesPerColumn> pieceShares {};
 
@@ -292,123 +330,117 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
 
 void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Point<int> origin, const Paints& paints) const
 {
-    const auto height = destination.height;
-    scratch.resize (static_cast<size_t> (4 * height));
-    auto* fillCoverage = scratch.data();
-    const std::array<float*, numStrokes> strokeCoverage { fillCoverage + height, fillCoverage + 2 * height, fillCoverage + 3 * height };
-    const auto fillPixel = [&paints] (int x, int y)
-    {
-        x -= paints.fillOrigin.x;
-        y -= paints.fillOrigin.y;
+    const auto width = destination.width, height = destination.height;
 
-        if (paints.fill == nullptr || x < 0 || y < 0 || x >= paints.fill->width || y >= paints.fill->height)
-            return juce::PixelARGB();
+    // First, column by column, the rows whose pixels must be worked out: above the widest stroke
+    // and the fill's edge nothing is drawn, below them the fill alone, whole down to its bottom
+    // row. The pixels are then written row by row, along the images' memory.
+    columnsScratch.resize (static_cast<size_t> (width));
+    scratch.clear();
+    auto& rowCoverage = rowScratch;
 
-        return *reinterpret_cast<const juce::PixelARGB*> (paints.fill->getPixelPointer (x, y));
-    };
-    const auto pixelAt = [&destination] (int x, int y) -> juce::PixelARGB& { return *reinterpret_cast<juce::PixelARGB*> (destination.getPixelPointer (x, y)); };
-    const auto scaled = [] (juce::PixelARGB pixel, float share)
+    for (int x = 0; x < width; ++x)
     {
-        pixel.multiplyAlpha (share);
-        return pixel;
-    };
-
-    for (int x = 0; x < destination.width; ++x)
-    {
+        auto& info = columnsScratch[static_cast<size_t> (x)];
         const auto column = origin.x + x;
+        info = {};
 
         if (column < firstColumn || column >= firstColumn + numColumns)
-        {
-            for (int y = 0; y < height; ++y)
-                pixelAt (x, y).setARGB (0, 0, 0, 0);
-
             continue;
-        }
 
-        // Above the widest stroke and the fill's edge nothing; below them the fill alone, whole
-        // down to its bottom row; in between each pixel is worked out.
-        const auto share = paints.fill != nullptr ? fillShareOf (column) : 0.0f;
-        const auto edge = share > 0.0f ? rowsTouched (column, -1) : juce::Range<int>();
+        info.fillShare = paints.fill != nullptr ? fillShareOf (column) : 0.0f;
+        const auto edge = info.fillShare > 0.0f ? rowsTouched (column, -1) : juce::Range<int>();
         const auto stroke = rowsTouched (column, 0);
-        const auto mixedFrom = juce::jlimit (0, height, (edge.isEmpty() ? stroke.getStart() : juce::jmin (edge.getStart(), stroke.getStart())) - origin.y);
-        const auto mixedTo = juce::jlimit (mixedFrom, height, juce::jmax (edge.getEnd(), stroke.getEnd()) - origin.y);
-
-        for (int y = 0; y < mixedFrom; ++y)
-            pixelAt (x, y).setARGB (0, 0, 0, 0);
-
-        for (int y = mixedTo; y < height; ++y)
-        {
-            const auto row = origin.y + y;
-            const auto covered = share > 0.0f ? share * juce::jlimit (0.0f, 1.0f, fillBottomY - static_cast<float> (row)) : 0.0f;
-            auto& out = pixelAt (x, y);
-
-            if (covered >= 1.0f)
-                out = fillPixel (column, row);
-            else if (covered > 0.0f)
-                out = scaled (fillPixel (column, row), covered);
-            else
-                out.setARGB (0, 0, 0, 0);
-        }
-
-        if (mixedFrom >= mixedTo)
-            continue;
-
-        const auto rows = mixedTo - mixedFrom;
-        const auto firstRow = origin.y + mixedFrom;
-
-        if (share > 0.0f)
-            coverColumn (column, -1, firstRow, rows, fillCoverage);
-        else
-            std::fill (fillCoverage, fillCoverage + rows, 0.0f);
-
-        for (int k = 0; k < numStrokes; ++k)
-            coverColumn (column, k, firstRow, rows, strokeCoverage[static_cast<size_t> (k)]);
+        info.mixedFrom = juce::jlimit (0, height, (edge.isEmpty() ? stroke.getStart() : juce::jmin (edge.getStart(), stroke.getStart())) - origin.y);
+        info.mixedTo = juce::jlimit (info.mixedFrom, height, juce::jmax (edge.getEnd(), stroke.getEnd()) - origin.y);
 
         const auto colourIndex = column - paints.firstColumn;
         const auto line = colourIndex >= 0 && colourIndex < paints.numColumns ? paints.lineColours[colourIndex] : juce::PixelARGB();
-        const auto lineA = line.getAlpha() / 255.0f, lineR = line.getRed() / 255.0f, lineG = line.getGreen() / 255.0f,
-                   lineB = line.getBlue() / 255.0f;
+        info.line = toChannels (line) / 255.0f;
 
-        for (int i = 0; i < rows; ++i)
+        const auto rows = info.mixedTo - info.mixedFrom;
+
+        if (rows <= 0)
+            continue;
+
+        info.coverage = scratch.size();
+        scratch.resize (scratch.size() + static_cast<size_t> (4 * rows));
+        rowCoverage.resize (static_cast<size_t> (rows));
+        const auto firstRow = origin.y + info.mixedFrom;
+
+        for (int layer = 0; layer < 4; ++layer)
         {
-            const auto row = firstRow + i;
-            auto& out = pixelAt (x, mixedFrom + i);
-            const auto fc = fillCoverage[i];
-            const auto c8 = strokeCoverage[0][i], c3 = strokeCoverage[1][i], c1 = strokeCoverage[2][i];
-            const auto fill = fc > 0.0f ? fillPixel (column, row) : juce::PixelARGB();
+            if (layer > 0)
+                coverColumn (column, layer - 1, firstRow, rows, rowCoverage.data());
+            else if (info.fillShare > 0.0f)
+                coverColumn (column, -1, firstRow, rows, rowCoverage.data());
+            else
+                std::fill (rowCoverage.begin(), rowCoverage.end(), 0.0f);
+
+            for (int i = 0; i < rows; ++i)
+                scratch[info.coverage + static_cast<size_t> (4 * i + layer)] = rowCoverage[static_cast<size_t> (i)];
+        }
+    }
+
+    for (int y = 0; y < height; ++y)
+    {
+        const auto row = origin.y + y;
+        auto* out = reinterpret_cast<juce::PixelARGB*> (destination.getLinePointer (y));
+        const auto fillY = row - paints.fillOrigin.y;
+        const auto* fillLine = paints.fill != nullptr && fillY >= 0 && fillY < paints.fill->height
+                                   ? reinterpret_cast<const juce::PixelARGB*> (paints.fill->getLinePointer (fillY))
+                                   : nullptr;
+        const auto belowBottom = juce::jlimit (0.0f, 1.0f, fillBottomY - static_cast<float> (row));
+
+        for (int x = 0; x < width; ++x)
+        {
+            const auto& info = columnsScratch[static_cast<size_t> (x)];
+            const auto fillX = origin.x + x - paints.fillOrigin.x;
+            const auto fill = fillLine != nullptr && fillX >= 0 && fillX < paints.fill->width ? fillLine[fillX] : juce::PixelARGB();
+            auto& pixel = out[x];
+
+            if (y < info.mixedFrom)
+            {
+                pixel.setARGB (0, 0, 0, 0);
+                continue;
+            }
+
+            if (y >= info.mixedTo)
+            {
+                const auto covered = info.fillShare * belowBottom;
+
+                if (covered >= 1.0f)
+                    pixel = fill;
+                else if (covered > 0.0f)
+                    (pixel = fill).multiplyAlpha (covered);
+                else
+                    pixel.setARGB (0, 0, 0, 0);
+
+                continue;
+            }
+
+            const auto* c = scratch.data() + info.coverage + 4 * (y - info.mixedFrom);
+            const auto fc = c[0], c8 = c[1], c3 = c[2], c1 = c[3];
 
             if (c8 <= 0.0f)
             {
                 // Strokes nest: none reaches past the widest.
                 if (fc >= 1.0f)
-                    out = fill;
+                    pixel = fill;
                 else if (fc > 0.0f)
-                    out = scaled (fill, fc);
+                    (pixel = fill).multiplyAlpha (fc);
                 else
-                    out.setARGB (0, 0, 0, 0);
+                    pixel.setARGB (0, 0, 0, 0);
 
                 continue;
             }
 
-            // Premultiplied, each layer over what lies under it.
-            auto a = fill.getAlpha() / 255.0f * fc, r = fill.getRed() / 255.0f * fc, g = fill.getGreen() / 255.0f * fc,
-                 b = fill.getBlue() / 255.0f * fc;
-
-            for (const auto white : { paints.whiteAlphas[0] * c8, paints.whiteAlphas[1] * c3 })
-            {
-                const auto keep = 1.0f - white;
-                a = white + a * keep;
-                r = white + r * keep;
-                g = white + g * keep;
-                b = white + b * keep;
-            }
-
-            const auto keep = 1.0f - lineA * c1;
-            a = lineA * c1 + a * keep;
-            r = lineR * c1 + r * keep;
-            g = lineG * c1 + g * keep;
-            b = lineB * c1 + b * keep;
-            out.setARGB (toByte (a), toByte (r), toByte (g), toByte (b));
+            // Premultiplied, each layer over what lies under it; the two white strokes as one.
+            const auto white = 1.0f - (1.0f - paints.whiteAlphas[0] * c8) * (1.0f - paints.whiteAlphas[1] * c3);
+            auto mixed = toChannels (fill) * (fc / 255.0f);
+            mixed = white + mixed * (1.0f - white);
+            mixed = info.line * c1 + mixed * (1.0f - info.line[0] * c1);
+            pixel = toPixel (mixed);
         }
     }
 }

@@ -64,6 +64,18 @@ private:
     std::vector<float> lineY;
     float fillLeft = 0.0f, fillRight = 0.0f, fillBottomY = 0.0f;
     juce::Rectangle<int> bounds;
-    mutable std::vector<float> scratch;
+    // For compose: per column the rows worked out pixel by pixel, where their coverages start in
+    // `scratch` (fill and strokes, four a row), the fill's share of the column and the line's
+    // colour.
+    struct ColumnRows
+    {
+        int mixedFrom = 0, mixedTo = 0;
+        size_t coverage = 0;
+        float fillShare = 0.0f;
+        float line __attribute__ ((vector_size (16))) {}; // premultiplied alpha, red, green, blue, 0..1
+    };
+
+    mutable std::vector<ColumnRows> columnsScratch;
+    mutable std::vector<float> scratch, rowScratch;
 };
 } // namespace kestrelwave

@@ -345,6 +345,12 @@ private:
     juce::uint32 pausedAtMs = 0;
     bool drawLayersDirectly = false;
     bool analyserPaintedInBands = false;
+    // The analyser's column bands, for painting and the repaints that follow it: the widest
+    // stroke's reach (4 px, and one more) past the line, and the bands' width and where their
+    // grid starts in the last paint.
+    static constexpr float analyserReach = 5.0f;
+    static constexpr float analyserBandWidth = 64.0f;
+    float analyserBandOrigin = 0.0f;
 
     void updateOwnTimer();
 

@@ -453,8 +453,8 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
 {
     // The widest stroke reaches 4 px around the line; the curve between points stays within the
     // points' own heights.
-    constexpr float strokeReach = 5.0f;
-    constexpr float bandWidth = 128.0f;
+    constexpr float strokeReach = analyserReach;
+    constexpr float bandWidth = analyserBandWidth;
 
     if (before.size() != after.size() || before.empty())
     {
@@ -479,7 +479,8 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
 
     size_t first = 0;
 
-    for (auto left = plot.getX() - strokeReach; left < plot.getRight() + strokeReach; left += bandWidth)
+    // On the grid the last paint composed its column bands on.
+    for (auto left = analyserBandOrigin; left < plot.getRight() + strokeReach; left += bandWidth)
     {
         const auto right = left + bandWidth;
         auto top = std::numeric_limits<float>::max();
@@ -663,10 +664,29 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
 
     // Column band by column band, each only as high as the part of it being painted: a repaint of
     // a few rows composes those rows alone. The bands split the device's columns, so that no
-    // pixel is drawn twice.
+    // pixel is drawn twice, and each covers what is painted in any of its columns. Their edges lie
+    // on the grid the timer's repaints follow, moved to where it meets device pixel edges when it
+    // can: a band then takes in no column of its neighbours'.
     const juce::Graphics::ScopedSaveState opaque (g);
     g.setOpacity (1.0f); // the composed pixels carry their own alpha
-    const auto bandWidth = juce::roundToInt (128.0f * scale);
+
+    analyserBandOrigin = std::floor (plot.getX() - analyserReach);
+
+    for (auto origin = analyserBandOrigin; origin > analyserBandOrigin - 16.0f; origin -= 1.0f)
+    {
+        const auto onDeviceEdge = [&device] (float x)
+        {
+            const auto d = static_cast<double> (x) * device.scaleX + device.offset.x;
+            return std::abs (d - std::round (d)) < 1.0e-3;
+        };
+
+        if (onDeviceEdge (origin) && onDeviceEdge (origin + analyserBandWidth))
+        {
+            analyserBandOrigin = origin;
+            break;
+        }
+    }
+
     const auto toComponent = [&device] (juce::Rectangle<int> r)
     {
         return juce::Rectangle<float>::leftTopRightBottom ((static_cast<float> (r.getX()) - device.offset.x) / device.scaleX,
@@ -683,10 +703,31 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
                                                           static_cast<float> (r.getBottom()) * device.scaleY + device.offset.y)
             .getSmallestIntegerContainer();
     };
-
-    for (auto left = area.getX(); left < area.getRight(); left += bandWidth)
+    const auto deviceColumnAt = [&device] (float x)
     {
-        const auto band = area.withLeft (left).withWidth (juce::jmin (bandWidth, area.getRight() - left));
+        return juce::roundToInt (std::floor (static_cast<double> (x) * device.scaleX + device.offset.x + 1.0e-3));
+    };
+    const auto maxBandWidth = juce::roundToInt (std::ceil (analyserBandWidth * scale)) + 1;
+
+    for (auto left = area.getX(), gridIndex = 1; left < area.getRight(); ++gridIndex)
+    {
+        auto right = area.getRight();
+
+        while (true)
+        {
+            const auto edge = deviceColumnAt (analyserBandOrigin + analyserBandWidth * static_cast<float> (gridIndex));
+
+            if (edge > left)
+            {
+                right = juce::jmin (right, edge);
+                break;
+            }
+
+            ++gridIndex;
+        }
+
+        const auto band = area.withLeft (left).withRight (right);
+        left = right;
         const auto bandInView = toComponent (band);
 
         if (! g.clipRegionIntersects (bandInView))
@@ -704,7 +745,7 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
             continue;
 
         if (analyserScratch.getWidth() < painted.getWidth() || analyserScratch.getHeight() < painted.getHeight())
-            analyserScratch = juce::Image (juce::Image::ARGB, juce::jmax (bandWidth, analyserScratch.getWidth()),
+            analyserScratch = juce::Image (juce::Image::ARGB, juce::jmax (maxBandWidth, painted.getWidth(), analyserScratch.getWidth()),
                                            juce::jmax (area.getHeight(), analyserScratch.getHeight()), false);
 
         const juce::Rectangle<int> used (painted.getWidth(), painted.getHeight());
