@@ -111,6 +111,46 @@ juce::Point<int> DevicePixelLayer::getDeviceOrigin (const DeviceMapping& mapping
                                                         static_cast<int> (std::floor (mapping.offset.y)));
 }
 
+namespace
+{
+// Places an image as strips of columns, each cut to the part of the clip within it. A repaint of
+// many small areas clips every drawing to all of them, line by line; a strip meets only a few.
+void drawClippedToPaintedArea (juce::Graphics& g, const DeviceMapping& mapping, const juce::Image& image, juce::Point<int> devicePixel)
+{
+    constexpr int stripWidth = 96;
+
+    for (int left = 0; left < image.getWidth(); left += stripWidth)
+    {
+        const juce::Rectangle<int> strip (devicePixel.x + left, devicePixel.y, juce::jmin (stripWidth, image.getWidth() - left), image.getHeight());
+        const auto inView = juce::Rectangle<float>::leftTopRightBottom ((static_cast<float> (strip.getX()) - mapping.offset.x) / mapping.scaleX,
+                                                                        (static_cast<float> (strip.getY()) - mapping.offset.y) / mapping.scaleY,
+                                                                        (static_cast<float> (strip.getRight()) - mapping.offset.x) / mapping.scaleX,
+                                                                        (static_cast<float> (strip.getBottom()) - mapping.offset.y) / mapping.scaleY)
+                                .getSmallestIntegerContainer();
+
+        if (! g.clipRegionIntersects (inView))
+            continue;
+
+        juce::Rectangle<int> painted;
+
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (inView);
+            const auto clip = g.getClipBounds();
+            painted = juce::Rectangle<float>::leftTopRightBottom (static_cast<float> (clip.getX()) * mapping.scaleX + mapping.offset.x,
+                                                                  static_cast<float> (clip.getY()) * mapping.scaleY + mapping.offset.y,
+                                                                  static_cast<float> (clip.getRight()) * mapping.scaleX + mapping.offset.x,
+                                                                  static_cast<float> (clip.getBottom()) * mapping.scaleY + mapping.offset.y)
+                          .getSmallestIntegerContainer()
+                          .getIntersection (strip);
+        }
+
+        if (! painted.isEmpty())
+            drawAtDevicePixel (g, mapping, image.getClippedImage (painted - devicePixel), painted.getPosition());
+    }
+}
+} // namespace
+
 void DevicePixelLayer::paint (juce::Graphics& g, const DeviceMapping& mapping, juce::Rectangle<float> area,
                               const std::function<void (juce::Graphics&)>& draw)
 {
@@ -123,12 +163,12 @@ void DevicePixelLayer::paint (juce::Graphics& g, const DeviceMapping& mapping, j
 
     if (! skipTransparentAreas)
     {
-        drawAtDevicePixel (g, mapping, image, origin);
+        drawClippedToPaintedArea (g, mapping, image, origin);
         return;
     }
 
     for (const auto& part : parts)
-        drawAtDevicePixel (g, mapping, part.pixels, origin + part.position);
+        drawClippedToPaintedArea (g, mapping, part.pixels, origin + part.position);
 }
 
 void DevicePixelLayer::findOpaqueParts()
