@@ -219,21 +219,33 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     bounds = { firstColumn, firstRow, numColumns, ceilToInt (bottom) - firstRow };
 }
 
-juce::Range<int> AnalyserLineRaster::rowsTouched (int column, int stroke) const noexcept
+AnalyserLineRaster::ColumnExtent AnalyserLineRaster::extentOf (int column) const noexcept
 {
     const auto first = static_cast<size_t> ((column - firstColumn) * samplesPerColumn);
-    const auto& upper = stroke < 0 ? lineY : tops[static_cast<size_t> (stroke)];
-    const auto& lower = stroke < 0 ? lineY : bottoms[static_cast<size_t> (stroke)];
-    auto top = upper[first], bottom = lower[first];
+    ColumnExtent extent;
+    extent.lineMin = extent.lineMax = lineY[first];
 
-    for (size_t s = first + 1; s <= first + samplesPerColumn; ++s)
+    for (size_t k = 0; k < numStrokes; ++k)
     {
-        top = juce::jmin (top, upper[s]);
-        bottom = juce::jmax (bottom, lower[s]);
+        extent.upperMin[k] = extent.upperMax[k] = tops[k][first];
+        extent.lowerMin[k] = extent.lowerMax[k] = bottoms[k][first];
     }
 
-    const auto from = floorToInt (top);
-    return { from, juce::jmax (from, ceilToInt (bottom)) };
+    for (auto s = first + 1; s <= first + samplesPerColumn; ++s)
+    {
+        extent.lineMin = juce::jmin (extent.lineMin, lineY[s]);
+        extent.lineMax = juce::jmax (extent.lineMax, lineY[s]);
+
+        for (size_t k = 0; k < numStrokes; ++k)
+        {
+            extent.upperMin[k] = juce::jmin (extent.upperMin[k], tops[k][s]);
+            extent.upperMax[k] = juce::jmax (extent.upperMax[k], tops[k][s]);
+            extent.lowerMin[k] = juce::jmin (extent.lowerMin[k], bottoms[k][s]);
+            extent.lowerMax[k] = juce::jmax (extent.lowerMax[k], bottoms[k][s]);
+        }
+    }
+
+    return extent;
 }
 
 float AnalyserLineRaster::fillShareOf (int column) const noexcept
@@ -242,9 +254,11 @@ float AnalyserLineRaster::fillShareOf (int column) const noexcept
     return juce::jmax (0.0f, juce::jmin (left + 1.0f, fillRight) - juce::jmax (left, fillLeft));
 }
 
-void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int numRows, float* coverage) const
+void AnalyserLineRaster::coverColumn (int column, int stroke, const ColumnExtent& extent, int firstRow, int numRows, float* coverage,
+                                      int stride) const
 {
-    std::fill (coverage, coverage + numRows, 0.0f);
+    for (int i = 0; i < numRows; ++i)
+        coverage[i * stride] = 0.0f;
 
     if (column < firstColumn || column >= firstColumn + numColumns)
         return;
@@ -254,14 +268,12 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
 
     if (stroke >= 0)
     {
-        const auto& upper = tops[static_cast<size_t> (stroke)];
-        const auto& lower = bottoms[static_cast<size_t> (stroke)];
-        const auto [upperMin, upperMax] = std::minmax_element (upper.begin() + static_cast<long> (first),
-                                                               upper.begin() + static_cast<long> (first + samplesPerColumn + 1));
-        const auto [lowerMin, lowerMax] = std::minmax_element (lower.begin() + static_cast<long> (first),
-                                                               lower.begin() + static_cast<long> (first + samplesPerColumn + 1));
-        const auto rows = juce::Range<int> (floorToInt (*upperMin), ceilToInt (*lowerMax))
-                              .getIntersectionWith ({ firstRow, firstRow + numRows });
+        const auto k = static_cast<size_t> (stroke);
+        const auto& upper = tops[k];
+        const auto& lower = bottoms[k];
+        const auto upperMin = extent.upperMin[k], upperMax = extent.upperMax[k];
+        const auto lowerMin = extent.lowerMin[k], lowerMax = extent.lowerMax[k];
+        const auto rows = juce::Range<int> (floorToInt (upperMin), ceilToInt (lowerMax)).getIntersectionWith ({ firstRow, firstRow + numRows });
 
         // The part of a row above a boundary sampled across the column: all of it above the
         // boundary's highest point, none below its lowest.
@@ -284,8 +296,8 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
         for (auto row = rows.getStart(); row < rows.getEnd(); ++row)
         {
             const auto y = static_cast<float> (row);
-            const auto covered = shareAboveAll (lower, *lowerMin, *lowerMax, y) - shareAboveAll (upper, *upperMin, *upperMax, y);
-            coverage[row - firstRow] = juce::jlimit (0.0f, 1.0f, covered);
+            const auto covered = shareAboveAll (lower, lowerMin, lowerMax, y) - shareAboveAll (upper, upperMin, upperMax, y);
+            coverage[(row - firstRow) * stride] = juce::jlimit (0.0f, 1.0f, covered);
         }
 
         return;
@@ -297,7 +309,7 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
     if (share <= 0.0f)
         return;
 
-    const auto edge = rowsTouched (column, -1);
+    const auto edge = juce::Range<int> (floorToInt (extent.lineMin), juce::jmax (floorToInt (extent.lineMin), ceilToInt (extent.lineMax)));
     const auto lastRow = ceilToInt (fillBottomY);
     const auto left = static_cast<float> (column);
     std::array<float, samplesPerColumn> pieceShares {};
@@ -315,7 +327,7 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
 
         if (row >= edge.getEnd())
         {
-            coverage[row - firstRow] = share * belowBottom;
+            coverage[(row - firstRow) * stride] = share * belowBottom;
             continue;
         }
 
@@ -324,7 +336,7 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, int firstRow, int 
         for (size_t k = 0; k < samplesPerColumn; ++k)
             sum += pieceShares[k] * (belowBottom - shareAbove (lineY[first + k] - y, lineY[first + k + 1] - y));
 
-        coverage[row - firstRow] = juce::jlimit (0.0f, 1.0f, sum);
+        coverage[(row - firstRow) * stride] = juce::jlimit (0.0f, 1.0f, sum);
     }
 }
 
@@ -337,7 +349,6 @@ void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Po
     // row. The pixels are then written row by row, along the images' memory.
     columnsScratch.resize (static_cast<size_t> (width));
     scratch.clear();
-    auto& rowCoverage = rowScratch;
 
     for (int x = 0; x < width; ++x)
     {
@@ -349,10 +360,12 @@ void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Po
             continue;
 
         info.fillShare = paints.fill != nullptr ? fillShareOf (column) : 0.0f;
-        const auto edge = info.fillShare > 0.0f ? rowsTouched (column, -1) : juce::Range<int>();
-        const auto stroke = rowsTouched (column, 0);
-        info.mixedFrom = juce::jlimit (0, height, (edge.isEmpty() ? stroke.getStart() : juce::jmin (edge.getStart(), stroke.getStart())) - origin.y);
-        info.mixedTo = juce::jlimit (info.mixedFrom, height, juce::jmax (edge.getEnd(), stroke.getEnd()) - origin.y);
+        const auto extent = extentOf (column);
+        const auto edgeStart = floorToInt (extent.lineMin), edgeEnd = juce::jmax (edgeStart, ceilToInt (extent.lineMax));
+        const auto strokeStart = floorToInt (extent.upperMin[0]), strokeEnd = juce::jmax (strokeStart, ceilToInt (extent.lowerMax[0]));
+        const auto hasEdge = info.fillShare > 0.0f && edgeEnd > edgeStart;
+        info.mixedFrom = juce::jlimit (0, height, (hasEdge ? juce::jmin (edgeStart, strokeStart) : strokeStart) - origin.y);
+        info.mixedTo = juce::jlimit (info.mixedFrom, height, (info.fillShare > 0.0f ? juce::jmax (edgeEnd, strokeEnd) : strokeEnd) - origin.y);
 
         const auto colourIndex = column - paints.firstColumn;
         const auto line = colourIndex >= 0 && colourIndex < paints.numColumns ? paints.lineColours[colourIndex] : juce::PixelARGB();
@@ -365,21 +378,17 @@ void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Po
 
         info.coverage = scratch.size();
         scratch.resize (scratch.size() + static_cast<size_t> (4 * rows));
-        rowCoverage.resize (static_cast<size_t> (rows));
         const auto firstRow = origin.y + info.mixedFrom;
+        auto* coverage = scratch.data() + info.coverage;
 
-        for (int layer = 0; layer < 4; ++layer)
-        {
-            if (layer > 0)
-                coverColumn (column, layer - 1, firstRow, rows, rowCoverage.data());
-            else if (info.fillShare > 0.0f)
-                coverColumn (column, -1, firstRow, rows, rowCoverage.data());
-            else
-                std::fill (rowCoverage.begin(), rowCoverage.end(), 0.0f);
-
+        if (info.fillShare > 0.0f)
+            coverColumn (column, -1, extent, firstRow, rows, coverage, 4);
+        else
             for (int i = 0; i < rows; ++i)
-                scratch[info.coverage + static_cast<size_t> (4 * i + layer)] = rowCoverage[static_cast<size_t> (i)];
-        }
+                coverage[4 * i] = 0.0f;
+
+        for (int k = 0; k < numStrokes; ++k)
+            coverColumn (column, k, extent, firstRow, rows, coverage + k + 1, 4);
     }
 
     for (int y = 0; y < height; ++y)
@@ -451,7 +460,12 @@ void AnalyserLineRaster::composeFillCoverage (juce::Image::BitmapData& destinati
 
     for (int x = 0; x < destination.width; ++x)
     {
-        coverColumn (origin.x + x, -1, origin.y, destination.height, scratch.data());
+        const auto column = origin.x + x;
+
+        if (column < firstColumn || column >= firstColumn + numColumns)
+            std::fill (scratch.begin(), scratch.end(), 0.0f);
+        else
+            coverColumn (column, -1, extentOf (column), origin.y, destination.height, scratch.data(), 1);
 
         for (int y = 0; y < destination.height; ++y)
             *destination.getPixelPointer (x, y) = toByte (scratch[static_cast<size_t> (y)]);

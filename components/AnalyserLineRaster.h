@@ -51,12 +51,18 @@ private:
     // Samples per device column; the spans' ends are taken as straight between them.
     static constexpr int samplesPerColumn = 2;
 
+    // The highest and lowest points across a column of each stroke's edges and of the line.
+    struct ColumnExtent
+    {
+        std::array<float, numStrokes> upperMin {}, upperMax {}, lowerMin {}, lowerMax {};
+        float lineMin = 0.0f, lineMax = 0.0f;
+    };
+
+    ColumnExtent extentOf (int column) const noexcept;
+
     // The coverage of rows [firstRow, firstRow + numRows) of one column by one stroke or, with
-    // stroke -1, by the fill, into `coverage`.
-    void coverColumn (int column, int stroke, int firstRow, int numRows, float* coverage) const;
-    // The rows of a column a stroke (or, with -1, the fill's edge) touches; the fill covers whole
-    // rows below them down to its bottom.
-    juce::Range<int> rowsTouched (int column, int stroke) const noexcept;
+    // stroke -1, by the fill, into every `stride`th float of `coverage`.
+    void coverColumn (int column, int stroke, const ColumnExtent& extent, int firstRow, int numRows, float* coverage, int stride) const;
     float fillShareOf (int column) const noexcept;
 
     int firstColumn = 0, numColumns = 0;
@@ -76,6 +82,6 @@ private:
     };
 
     mutable std::vector<ColumnRows> columnsScratch;
-    mutable std::vector<float> scratch, rowScratch;
+    mutable std::vector<float> scratch;
 };
 } // namespace kestrelwave
