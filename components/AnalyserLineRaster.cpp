@@ -103,16 +103,16 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
 
     // The line itself, for the fill's edge.
     lineY.resize (numSamples);
-    size_t segment = 0;
+    size_t along = 0;
 
     for (size_t s = 0; s < numSamples; ++s)
     {
         const auto x = sampleX (s);
 
-        while (segment + 2 < points.size() && points[segment + 1].x < x)
-            ++segment;
+        while (along + 2 < points.size() && points[along + 1].x < x)
+            ++along;
 
-        const auto a = points[segment], b = points[segment + 1];
+        const auto a = points[along], b = points[along + 1];
         const auto t = b.x > a.x ? juce::jlimit (0.0f, 1.0f, (x - a.x) / (b.x - a.x)) : (x < a.x ? 0.0f : 1.0f);
         lineY[s] = a.y + (b.y - a.y) * t;
     }
@@ -121,6 +121,33 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     // along every segment. Its span in a column runs from the highest top to the lowest bottom of
     // those: the line being a function of x, the pieces touching one column always overlap.
     auto top = std::numeric_limits<float>::max(), bottom = std::numeric_limits<float>::lowest();
+
+    // Each segment's direction, the same for every stroke: its unit normal's parts and its slope
+    // (none for a vertical step, which the discs at its ends span).
+    const auto last = points.size() - 1;
+    segments.resize (last);
+
+    for (size_t k = 0; k < last; ++k)
+    {
+        const auto d = points[k + 1] - points[k];
+        auto& segment = segments[k];
+        segment.steps = ! (d.x > 1.0e-4f);
+        const auto length = lengthOf (d);
+        segment.normalX = segment.steps ? 0.0f : d.y / length;
+        segment.normalY = segment.steps ? 0.0f : d.x / length;
+        segment.slope = segment.steps ? 0.0f : d.y / d.x;
+    }
+
+    const auto updateTops = [&] (std::vector<float>& edge, size_t from, size_t to, auto&& yAt)
+    {
+        for (auto s = from; s < to; ++s)
+            edge[s] = juce::jmin (edge[s], yAt (s));
+    };
+    const auto updateBottoms = [&] (std::vector<float>& edge, size_t from, size_t to, auto&& yAt)
+    {
+        for (auto s = from; s < to; ++s)
+            edge[s] = juce::jmax (edge[s], yAt (s));
+    };
 
     for (size_t stroke = 0; stroke < numStrokes; ++stroke)
     {
@@ -133,70 +160,62 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
         // A disc shows only where the bands of the two segments meeting at its point leave a gap:
         // on the outside of the turn, between the ends of their edges (at the line's two ends, all
         // round). Elsewhere the bands cover it.
-        const auto last = points.size() - 1;
-
         for (size_t k = 0; k <= last; ++k)
         {
             const auto p = points[k];
-            const auto before = k > 0 ? p - points[k - 1] : juce::Point<float>();
-            const auto after = k < last ? points[k + 1] - p : juce::Point<float>();
-            const auto wholeDisc = ! (before.x > 1.0e-4f && after.x > 1.0e-4f);
-            const auto turn = before.x * after.y - before.y * after.x; // > 0: bends down, the outside on top
-
-            // The edges' ends lie r times the segments' normals away from the point.
-            const auto in = wholeDisc ? 0.0f : r * before.y / lengthOf (before);
-            const auto out = wholeDisc ? 0.0f : r * after.y / lengthOf (after);
-
-            for (const auto onTop : { true, false })
+            const auto wholeDisc = k == 0 || k == last || segments[k - 1].steps || segments[k].steps;
+            const auto disc = [&p, r, &sampleX] (size_t s)
             {
-                if (! wholeDisc && (turn > 0.0f) != onTop)
-                    continue;
+                const auto dx = sampleX (s) - p.x;
+                return std::sqrt (juce::jmax (0.0f, r * r - dx * dx));
+            };
 
-                const auto x0 = wholeDisc ? p.x - r : (onTop ? p.x + juce::jmin (in, out) : p.x - juce::jmax (in, out)) - step;
-                const auto x1 = wholeDisc ? p.x + r : (onTop ? p.x + juce::jmax (in, out) : p.x - juce::jmin (in, out)) + step;
-                const auto [from, to] = samplesBetween (juce::jmax (x0, p.x - r), juce::jmin (x1, p.x + r));
-
-                for (auto s = from; s < to; ++s)
-                {
-                    const auto dx = sampleX (s) - p.x;
-                    const auto h = std::sqrt (juce::jmax (0.0f, r * r - dx * dx));
-
-                    if (onTop)
-                        upper[s] = juce::jmin (upper[s], p.y - h);
-                    else
-                        lower[s] = juce::jmax (lower[s], p.y + h);
-                }
+            if (wholeDisc)
+            {
+                const auto [from, to] = samplesBetween (p.x - r, p.x + r);
+                updateTops (upper, from, to, [&] (size_t s) { return p.y - disc (s); });
+                updateBottoms (lower, from, to, [&] (size_t s) { return p.y + disc (s); });
+                continue;
             }
+
+            // The edges' ends lie r times the segments' normals away from the point; the turn
+            // bends down (the outside on top) where the line climbs less after the point.
+            const auto in = r * segments[k - 1].normalX, out = r * segments[k].normalX;
+            const auto before = points[k] - points[k - 1], after = points[k + 1] - points[k];
+            const auto onTop = before.x * after.y - before.y * after.x > 0.0f;
+            const auto x0 = (onTop ? p.x + juce::jmin (in, out) : p.x - juce::jmax (in, out)) - step;
+            const auto x1 = (onTop ? p.x + juce::jmax (in, out) : p.x - juce::jmin (in, out)) + step;
+            const auto [from, to] = samplesBetween (juce::jmax (x0, p.x - r), juce::jmin (x1, p.x + r));
+
+            if (onTop)
+                updateTops (upper, from, to, [&] (size_t s) { return p.y - disc (s); });
+            else
+                updateBottoms (lower, from, to, [&] (size_t s) { return p.y + disc (s); });
         }
 
-        for (size_t k = 0; k + 1 < points.size(); ++k)
+        // The band's upper edge is the segment moved by r along its upward normal, the lower edge
+        // along the downward one.
+        for (size_t k = 0; k < last; ++k)
         {
+            const auto& segment = segments[k];
+
+            if (segment.steps)
+                continue;
+
             const auto a = points[k], b = points[k + 1];
-            const auto dx = b.x - a.x, dy = b.y - a.y;
+            const auto shiftX = r * segment.normalX, shiftY = r * segment.normalY;
+            const auto slope = segment.slope;
 
-            if (! (dx > 1.0e-4f))
-                continue; // a vertical step: the discs at its ends span it
-
-            const auto length = std::sqrt (dx * dx + dy * dy);
-            const auto shiftX = r * dy / length, shiftY = r * dx / length;
-            const auto slope = dy / dx;
-
-            // The band's upper edge is the segment moved by r along its upward normal, the lower
-            // edge along the downward one.
-            for (const auto side : { -1.0f, 1.0f })
             {
-                const auto x0 = a.x - side * shiftX, y0 = a.y + side * shiftY;
-                const auto [from, to] = samplesBetween (x0, b.x - side * shiftX);
+                const auto x0 = a.x + shiftX, y0 = a.y - shiftY;
+                const auto [from, to] = samplesBetween (x0, b.x + shiftX);
+                updateTops (upper, from, to, [&] (size_t s) { return y0 + slope * (sampleX (s) - x0); });
+            }
 
-                for (auto s = from; s < to; ++s)
-                {
-                    const auto y = y0 + slope * (sampleX (s) - x0);
-
-                    if (side < 0.0f)
-                        upper[s] = juce::jmin (upper[s], y);
-                    else
-                        lower[s] = juce::jmax (lower[s], y);
-                }
+            {
+                const auto x0 = a.x - shiftX, y0 = a.y + shiftY;
+                const auto [from, to] = samplesBetween (x0, b.x - shiftX);
+                updateBottoms (lower, from, to, [&] (size_t s) { return y0 + slope * (sampleX (s) - x0); });
             }
         }
 

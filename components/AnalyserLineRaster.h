@@ -82,6 +82,14 @@ private:
     };
 
     mutable std::vector<ColumnRows> columnsScratch;
+
+    struct Segment
+    {
+        float normalX = 0.0f, normalY = 0.0f, slope = 0.0f;
+        bool steps = false; // vertical
+    };
+
+    std::vector<Segment> segments;
     mutable std::vector<float> scratch;
 };
 } // namespace kestrelwave
