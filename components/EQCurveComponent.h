@@ -349,7 +349,7 @@ private:
     // stroke's reach (4 px, and one more) past the line, and the bands' width and where their
     // grid starts in the last paint.
     static constexpr float analyserReach = 5.0f;
-    static constexpr float analyserBandWidth = 64.0f;
+    static constexpr float analyserBandWidth = 128.0f;
     float analyserBandOrigin = 0.0f;
 
     void updateOwnTimer();
