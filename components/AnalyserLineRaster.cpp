@@ -73,10 +73,11 @@ inline juce::uint8 toByte (float v) noexcept
 } // namespace
 
 void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points, const std::array<float, numStrokes>& strokeRadii,
-                                  float fillBottom)
+                                  float fillBottom, juce::Range<int> columnsWanted)
 {
     numColumns = 0;
     bounds = {};
+    lineColumns = {};
 
     if (points.size() < 2)
         return;
@@ -85,8 +86,23 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     fillLeft = points.front().x;
     fillRight = points.back().x;
     fillBottomY = fillBottom;
-    firstColumn = floorToInt (fillLeft - widest) - 1;
-    numColumns = ceilToInt (fillRight + widest) + 1 - firstColumn;
+    lineColumns = { floorToInt (fillLeft - widest) - 1, ceilToInt (fillRight + widest) + 1 };
+    const auto columns = lineColumns.getIntersectionWith (columnsWanted);
+
+    if (columns.isEmpty())
+        return;
+
+    firstColumn = columns.getStart();
+    numColumns = columns.getLength();
+
+    // The points that reach those columns: from the last one short of their reach to the first
+    // one past it, so that every segment crossing into them counts.
+    const auto last = points.size() - 1;
+    const auto byX = [] (juce::Point<float> p, float x) { return p.x < x; };
+    const auto reachLeft = static_cast<float> (firstColumn) - widest - 1.0f;
+    const auto reachRight = static_cast<float> (firstColumn + numColumns) + widest + 1.0f;
+    const auto fromPoint = static_cast<size_t> (juce::jmax (0L, std::lower_bound (points.begin(), points.end(), reachLeft, byX) - points.begin() - 1));
+    const auto toPoint = juce::jmin (last, static_cast<size_t> (std::lower_bound (points.begin(), points.end(), reachRight, byX) - points.begin()));
 
     const auto numSamples = static_cast<size_t> (numColumns * samplesPerColumn + 1);
     const auto origin = static_cast<float> (firstColumn);
@@ -95,15 +111,15 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     // The samples from the first at or right of x0 to the last at or left of x1.
     const auto samplesBetween = [origin, numSamples] (float x0, float x1)
     {
-        const auto first = ceilToInt ((x0 - origin) * static_cast<float> (samplesPerColumn));
-        const auto last = floorToInt ((x1 - origin) * static_cast<float> (samplesPerColumn));
-        return std::pair<size_t, size_t> (static_cast<size_t> (juce::jmax (0, first)),
-                                          static_cast<size_t> (juce::jlimit (-1, static_cast<int> (numSamples) - 1, last) + 1));
+        const auto firstSample = ceilToInt ((x0 - origin) * static_cast<float> (samplesPerColumn));
+        const auto lastSample = floorToInt ((x1 - origin) * static_cast<float> (samplesPerColumn));
+        return std::pair<size_t, size_t> (static_cast<size_t> (juce::jmax (0, firstSample)),
+                                          static_cast<size_t> (juce::jlimit (-1, static_cast<int> (numSamples) - 1, lastSample) + 1));
     };
 
     // The line itself, for the fill's edge.
     lineY.resize (numSamples);
-    size_t along = 0;
+    size_t along = fromPoint;
 
     for (size_t s = 0; s < numSamples; ++s)
     {
@@ -124,10 +140,9 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
 
     // Each segment's direction, the same for every stroke: its unit normal's parts and its slope
     // (none for a vertical step, which the discs at its ends span).
-    const auto last = points.size() - 1;
     segments.resize (last);
 
-    for (size_t k = 0; k < last; ++k)
+    for (auto k = fromPoint > 0 ? fromPoint - 1 : 0; k < juce::jmin (last, toPoint + 1); ++k)
     {
         const auto d = points[k + 1] - points[k];
         auto& segment = segments[k];
@@ -160,7 +175,7 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
         // A disc shows only where the bands of the two segments meeting at its point leave a gap:
         // on the outside of the turn, between the ends of their edges (at the line's two ends, all
         // round). Elsewhere the bands cover it.
-        for (size_t k = 0; k <= last; ++k)
+        for (auto k = fromPoint; k <= toPoint; ++k)
         {
             const auto p = points[k];
             const auto wholeDisc = k == 0 || k == last || segments[k - 1].steps || segments[k].steps;
@@ -195,7 +210,7 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
 
         // The band's upper edge is the segment moved by r along its upward normal, the lower edge
         // along the downward one.
-        for (size_t k = 0; k < last; ++k)
+        for (auto k = fromPoint; k < toPoint; ++k)
         {
             const auto& segment = segments[k];
 

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <limits>
 #include <vector>
 
 namespace kestrelwave
@@ -20,11 +21,15 @@ public:
     static constexpr int numStrokes = 3;
 
     // Everything in device pixels: the line's points (x increasing), the strokes' half widths and
-    // the fill's bottom edge. The fill spans the first point's x to the last one's.
-    void setLine (const std::vector<juce::Point<float>>& points, const std::array<float, numStrokes>& strokeRadii, float fillBottom);
+    // the fill's bottom edge. The fill spans the first point's x to the last one's. Only the
+    // columns wanted are worked out (a pixel comes out the same whichever columns are).
+    void setLine (const std::vector<juce::Point<float>>& points, const std::array<float, numStrokes>& strokeRadii, float fillBottom,
+                  juce::Range<int> columnsWanted = { std::numeric_limits<int>::min() / 2, std::numeric_limits<int>::max() / 2 });
 
-    // The device pixels the strokes and the fill may touch.
+    // The device pixels of the wanted columns the strokes and the fill may touch.
     juce::Rectangle<int> getBounds() const noexcept { return bounds; }
+    // Every column the line's strokes may touch.
+    juce::Range<int> getLineColumns() const noexcept { return lineColumns; }
 
     // What is drawn where: the fill's premultiplied colours (a layer image whose pixel (0, 0)
     // lies on device pixel `origin`), the first two strokes' alphas of white and the last
@@ -66,6 +71,7 @@ private:
     float fillShareOf (int column) const noexcept;
 
     int firstColumn = 0, numColumns = 0;
+    juce::Range<int> lineColumns;
     std::array<std::vector<float>, numStrokes> tops, bottoms;
     std::vector<float> lineY;
     float fillLeft = 0.0f, fillRight = 0.0f, fillBottomY = 0.0f;

@@ -622,14 +622,19 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
         analyserDevicePoints[k] = { analyserRuns[k].x * scale + device.offset.x, analyserRuns[k].y * scale + device.offset.y };
 
     // Three strokes, 8, 3 and 1.5 px wide, over the fill down to the plot's bottom.
+    // Only the columns being painted are worked out.
+    const auto clip = g.getClipBounds();
+    const juce::Range<int> columnsPainted (static_cast<int> (std::floor (static_cast<float> (clip.getX()) * scale + device.offset.x)) - 1,
+                                           static_cast<int> (std::ceil (static_cast<float> (clip.getRight()) * scale + device.offset.x)) + 1);
     analyserRaster.setLine (analyserDevicePoints, { 4.0f * scale, 1.5f * scale, 0.75f * scale },
-                            plot.getBottom() * scale + device.offset.y);
+                            plot.getBottom() * scale + device.offset.y, columnsPainted);
     const auto area = analyserRaster.getBounds();
 
     if (area.isEmpty())
         return;
 
-    updateAnalyserLineColours (device, area.getHorizontalRange());
+    const auto lineColumns = analyserRaster.getLineColumns();
+    updateAnalyserLineColours (device, lineColumns);
 
     // The fill takes the horizontal colour gradient and then the vertical shade, both composed
     // into one layer. The gradients reach a little past the plot, so that only the fill's own
@@ -647,8 +652,8 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
     AnalyserLineRaster::Paints paints;
     paints.whiteAlphas = { 0x14 / 255.0f, 0x22 / 255.0f };
     paints.lineColours = analyserLineColours.data();
-    paints.firstColumn = area.getX();
-    paints.numColumns = area.getWidth();
+    paints.firstColumn = lineColumns.getStart();
+    paints.numColumns = lineColumns.getLength();
 
     if (fillFromLayer)
     {
