@@ -282,6 +282,28 @@ AnalyserLineRaster::ColumnExtent AnalyserLineRaster::extentOf (int column) const
     return extent;
 }
 
+std::optional<int> AnalyserLineRaster::wholeFillFrom (int first, int count) const noexcept
+{
+    if (count <= 0 || first < firstColumn || first + count > firstColumn + numColumns
+        || static_cast<float> (first) < fillLeft || static_cast<float> (first + count) > fillRight)
+        return {};
+
+    auto from = std::numeric_limits<int>::lowest();
+
+    for (auto column = first; column < first + count; ++column)
+    {
+        const auto extent = extentOf (column);
+        from = juce::jmax (from, ceilToInt (extent.lineMax), ceilToInt (extent.lowerMax[0]));
+    }
+
+    return from;
+}
+
+int AnalyserLineRaster::wholeFillEnd() const noexcept
+{
+    return floorToInt (fillBottomY);
+}
+
 float AnalyserLineRaster::fillShareOf (int column) const noexcept
 {
     const auto left = static_cast<float> (column);

@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <array>
+#include <optional>
 #include <limits>
 #include <vector>
 
@@ -48,6 +49,11 @@ public:
     // `origin`): the fill, then the strokes over it, as the drawing order puts them. Without a
     // fill source the fill is left out.
     void compose (juce::Image::BitmapData& destination, juce::Point<int> origin, const Paints& paints) const;
+
+    // The first row from which columns [first, first + count) hold the fill alone, whole, down to
+    // the row holding the fill's bottom edge; nothing when some column is not wholly inside the fill.
+    std::optional<int> wholeFillFrom (int first, int count) const noexcept;
+    int wholeFillEnd() const noexcept;
 
     // Writes the fill's coverage alone into a single-channel image placed likewise.
     void composeFillCoverage (juce::Image::BitmapData& destination, juce::Point<int> origin) const;

@@ -648,6 +648,7 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
         layer.fillRect (fillArea);
     };
 
+    juce::Image fillImage;
     std::optional<juce::Image::BitmapData> fillPixels;
     AnalyserLineRaster::Paints paints;
     paints.whiteAlphas = { 0x14 / 255.0f, 0x22 / 255.0f };
@@ -658,6 +659,7 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
     if (fillFromLayer)
     {
         const auto& layer = analyserFillLayer.render (device, fillArea, fillGradients);
+        fillImage = layer;
 
         if (layer.isValid())
         {
@@ -771,12 +773,37 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
             fillGradients (g);
         }
 
+        // Rows where the band holds the fill alone, whole, are the fill layer's own pixels: they
+        // are drawn from it directly, and only the rows above and below them composed.
+        auto parts = std::array<juce::Rectangle<int>, 2> { painted, {} };
+
+        if (paints.fill != nullptr)
         {
-            juce::Image::BitmapData pixels (analyserScratch, 0, 0, used.getWidth(), used.getHeight(), juce::Image::BitmapData::writeOnly);
-            analyserRaster.compose (pixels, painted.getPosition(), paints);
+            if (const auto from = analyserRaster.wholeFillFrom (painted.getX(), painted.getWidth()))
+            {
+                const auto whole = painted.withTop (juce::jmax (painted.getY(), *from))
+                                       .withBottom (juce::jmin (painted.getBottom(), analyserRaster.wholeFillEnd()));
+
+                if (! whole.isEmpty())
+                {
+                    parts = { painted.withBottom (whole.getY()), painted.withTop (whole.getBottom()) };
+                    drawAtDevicePixel (g, device, fillImage.getClippedImage (whole - paints.fillOrigin), whole.getPosition());
+                }
+            }
         }
 
-        drawAtDevicePixel (g, device, analyserScratch.getClippedImage (used), painted.getPosition());
+        for (const auto& part : parts)
+        {
+            if (part.isEmpty())
+                continue;
+
+            {
+                juce::Image::BitmapData pixels (analyserScratch, 0, 0, part.getWidth(), part.getHeight(), juce::Image::BitmapData::writeOnly);
+                analyserRaster.compose (pixels, part.getPosition(), paints);
+            }
+
+            drawAtDevicePixel (g, device, analyserScratch.getClippedImage ({ part.getWidth(), part.getHeight() }), part.getPosition());
+        }
     }
 }
 
