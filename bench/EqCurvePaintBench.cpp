@@ -1,7 +1,8 @@
 // Cost of one EQ curve frame at the editor's size (1056 x 242): a timer tick and a full paint into
 // an image, with a fresh analyser frame every time and all five bands active. The timer runs at
 // 30 Hz on a GUI thread that a host shares with every other plug-in, so a frame should stay well
-// under 4 ms.
+// under 4 ms. Also a tick and the repaint of only what it asked to repaint, as a window would
+// paint it, at 100 % and 125 %: what moving audio costs while nothing else changes.
 #include "components/EQCurveComponent.h"
 
 #include <benchmark/benchmark.h>
@@ -84,6 +85,59 @@ void runPaint (benchmark::State& state, bool changeBandEveryFrame)
         benchmark::DoNotOptimize (image.getPixelAt (500, 100));
     }
 }
+// Collects the areas a component asks to repaint, in place of a window.
+struct RepaintRecorder : public juce::CachedComponentImage
+{
+    juce::RectangleList<int> areas;
+
+    void paint (juce::Graphics&) override {}
+    bool invalidateAll() override { areas.add ({ 0, 0, 1 << 16, 1 << 16 }); return true; }
+    bool invalidate (const juce::Rectangle<int>& area) override { areas.add (area); return true; }
+    void releaseResources() override {}
+};
+
+void runRepaint (benchmark::State& state, float scale)
+{
+    KestrelwaveAudioProcessor processor;
+    processor.prepareToPlay (48000.0, 512);
+    setUpFiveBands (processor);
+
+    EQCurveComponent curve (processor);
+    curve.setSize (1056, 242);
+    curve.stopTimer(); // ticked by hand below
+    curve.setVisible (true);
+
+    auto* recorder = new RepaintRecorder();
+    curve.setCachedComponentImage (recorder); // owned by the curve from here on
+
+    juce::Image image (juce::Image::ARGB, juce::roundToInt (1056.0f * scale), juce::roundToInt (242.0f * scale), true);
+    juce::Random random (7);
+
+    const auto tickAndRepaint = [&]
+    {
+        writeAnalyserFrame (processor, random);
+        recorder->areas.clear();
+        curve.timerCallback();
+
+        if (recorder->areas.isEmpty())
+            return;
+
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        g.reduceClipRegion (recorder->areas);
+        curve.paint (g);
+    };
+
+    // The first frames repaint everything while the smoothing fills in.
+    for (int frame = 0; frame < 60; ++frame)
+        tickAndRepaint();
+
+    for (auto _ : state)
+    {
+        tickAndRepaint();
+        benchmark::DoNotOptimize (image.getPixelAt (500, 100));
+    }
+}
 } // namespace
 
 static void BM_EqCurvePaint (benchmark::State& state)
@@ -97,3 +151,9 @@ static void BM_EqCurvePaintWhileABandMoves (benchmark::State& state)
     runPaint (state, true);
 }
 BENCHMARK (BM_EqCurvePaintWhileABandMoves)->Unit (benchmark::kMillisecond);
+
+static void BM_EqCurveAnalyserRepaint (benchmark::State& state)
+{
+    runRepaint (state, static_cast<float> (state.range (0)) / 100.0f);
+}
+BENCHMARK (BM_EqCurveAnalyserRepaint)->Arg (100)->Arg (125)->Unit (benchmark::kMillisecond);

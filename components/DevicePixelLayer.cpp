@@ -47,71 +47,128 @@ std::optional<DeviceMapping> deviceMappingOf (juce::Graphics& g)
     return mapping;
 }
 
-void DevicePixelLayer::paint (juce::Graphics& g, const DeviceMapping& mapping, juce::Rectangle<float> area,
-                              const std::function<void (juce::Graphics&)>& draw)
+juce::AffineTransform devicePixelPlacement (const DeviceMapping& mapping, juce::Point<int> devicePixel)
+{
+    // Pixel q of the image on device pixel q + devicePixel: an integer translation, which the
+    // renderer copies.
+    return juce::AffineTransform::translation (static_cast<float> (devicePixel.x) - mapping.offset.x + placementBias,
+                                               static_cast<float> (devicePixel.y) - mapping.offset.y + placementBias)
+        .scaled (1.0f / mapping.scaleX, 1.0f / mapping.scaleY);
+}
+
+void drawAtDevicePixel (juce::Graphics& g, const DeviceMapping& mapping, const juce::Image& image, juce::Point<int> devicePixel)
+{
+    g.drawImageTransformed (image, devicePixelPlacement (mapping, devicePixel));
+}
+
+const juce::Image& DevicePixelLayer::render (const DeviceMapping& mapping, juce::Rectangle<float> area,
+                                             const std::function<void (juce::Graphics&)>& draw)
 {
     const auto phase = mapping.phase();
 
-    if (! valid || renderedScaleX != mapping.scaleX || renderedScaleY != mapping.scaleY || renderedPhase != phase
-        || coveredArea != area)
+    if (valid && renderedScaleX == mapping.scaleX && renderedScaleY == mapping.scaleY && renderedPhase == phase && coveredArea == area)
+        return image;
+
+    valid = true;
+    renderedScaleX = mapping.scaleX;
+    renderedScaleY = mapping.scaleY;
+    renderedPhase = phase;
+    coveredArea = area;
+
+    // The device pixels the area touches, counted from the whole pixel under the origin.
+    deviceArea = juce::Rectangle<float> (area.getX() * mapping.scaleX + phase.x, area.getY() * mapping.scaleY + phase.y,
+                                         area.getWidth() * mapping.scaleX, area.getHeight() * mapping.scaleY)
+                     .getSmallestIntegerContainer();
+
+    if (deviceArea.isEmpty())
     {
-        valid = true;
-        renderedScaleX = mapping.scaleX;
-        renderedScaleY = mapping.scaleY;
-        renderedPhase = phase;
-        coveredArea = area;
-
-        // The device pixels the area touches, counted from the whole pixel under the origin.
-        deviceArea = juce::Rectangle<float> (area.getX() * mapping.scaleX + phase.x, area.getY() * mapping.scaleY + phase.y,
-                                             area.getWidth() * mapping.scaleX, area.getHeight() * mapping.scaleY)
-                         .getSmallestIntegerContainer();
-
-        if (deviceArea.isEmpty())
-        {
-            image = {};
-            return;
-        }
-
-        if (image.getWidth() != deviceArea.getWidth() || image.getHeight() != deviceArea.getHeight())
-            image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true);
-        else
-            image.clear (image.getBounds());
-
-        {
-            juce::Graphics layer (image);
-            layer.addTransform (juce::AffineTransform::scale (mapping.scaleX, mapping.scaleY)
-                                    .translated (phase.x - static_cast<float> (deviceArea.getX()),
-                                                 phase.y - static_cast<float> (deviceArea.getY())));
-            draw (layer);
-        }
-
-        if (skipTransparentAreas)
-            findOpaqueParts();
+        image = {};
+        return image;
     }
 
-    if (! image.isValid())
+    if (image.getWidth() != deviceArea.getWidth() || image.getHeight() != deviceArea.getHeight())
+        image = juce::Image (juce::Image::ARGB, deviceArea.getWidth(), deviceArea.getHeight(), true);
+    else
+        image.clear (image.getBounds());
+
+    {
+        juce::Graphics layer (image);
+        layer.addTransform (juce::AffineTransform::scale (mapping.scaleX, mapping.scaleY)
+                                .translated (phase.x - static_cast<float> (deviceArea.getX()),
+                                             phase.y - static_cast<float> (deviceArea.getY())));
+        draw (layer);
+    }
+
+    if (skipTransparentAreas)
+        findOpaqueParts();
+
+    return image;
+}
+
+juce::Point<int> DevicePixelLayer::getDeviceOrigin (const DeviceMapping& mapping) const noexcept
+{
+    return deviceArea.getPosition() + juce::Point<int> (static_cast<int> (std::floor (mapping.offset.x)),
+                                                        static_cast<int> (std::floor (mapping.offset.y)));
+}
+
+namespace
+{
+// Places an image as strips of columns, each cut to the part of the clip within it. A repaint of
+// many small areas clips every drawing to all of them, line by line; a strip meets only a few.
+void drawClippedToPaintedArea (juce::Graphics& g, const DeviceMapping& mapping, const juce::Image& image, juce::Point<int> devicePixel)
+{
+    constexpr int stripWidth = 96;
+
+    for (int left = 0; left < image.getWidth(); left += stripWidth)
+    {
+        const juce::Rectangle<int> strip (devicePixel.x + left, devicePixel.y, juce::jmin (stripWidth, image.getWidth() - left), image.getHeight());
+        const auto inView = juce::Rectangle<float>::leftTopRightBottom ((static_cast<float> (strip.getX()) - mapping.offset.x) / mapping.scaleX,
+                                                                        (static_cast<float> (strip.getY()) - mapping.offset.y) / mapping.scaleY,
+                                                                        (static_cast<float> (strip.getRight()) - mapping.offset.x) / mapping.scaleX,
+                                                                        (static_cast<float> (strip.getBottom()) - mapping.offset.y) / mapping.scaleY)
+                                .getSmallestIntegerContainer();
+
+        if (! g.clipRegionIntersects (inView))
+            continue;
+
+        juce::Rectangle<int> painted;
+
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (inView);
+            const auto clip = g.getClipBounds();
+            painted = juce::Rectangle<float>::leftTopRightBottom (static_cast<float> (clip.getX()) * mapping.scaleX + mapping.offset.x,
+                                                                  static_cast<float> (clip.getY()) * mapping.scaleY + mapping.offset.y,
+                                                                  static_cast<float> (clip.getRight()) * mapping.scaleX + mapping.offset.x,
+                                                                  static_cast<float> (clip.getBottom()) * mapping.scaleY + mapping.offset.y)
+                          .getSmallestIntegerContainer()
+                          .getIntersection (strip);
+        }
+
+        if (! painted.isEmpty())
+            drawAtDevicePixel (g, mapping, image.getClippedImage (painted - devicePixel), painted.getPosition());
+    }
+}
+} // namespace
+
+void DevicePixelLayer::paint (juce::Graphics& g, const DeviceMapping& mapping, juce::Rectangle<float> area,
+                              const std::function<void (juce::Graphics&)>& draw)
+{
+    if (! render (mapping, area, draw).isValid())
         return;
 
-    // Image pixel q lies on device pixel q + deviceArea's position past the whole pixel under the
-    // origin: an integer translation, which the renderer copies.
     const juce::Graphics::ScopedSaveState state (g);
     g.setOpacity (1.0f);
-
-    const auto place = [&] (const juce::Image& source, juce::Point<int> at)
-    {
-        g.drawImageTransformed (source, juce::AffineTransform::translation (static_cast<float> (deviceArea.getX() + at.x) - phase.x + placementBias,
-                                                                            static_cast<float> (deviceArea.getY() + at.y) - phase.y + placementBias)
-                                            .scaled (1.0f / mapping.scaleX, 1.0f / mapping.scaleY));
-    };
+    const auto origin = getDeviceOrigin (mapping);
 
     if (! skipTransparentAreas)
     {
-        place (image, {});
+        drawClippedToPaintedArea (g, mapping, image, origin);
         return;
     }
 
     for (const auto& part : parts)
-        place (part.pixels, part.position);
+        drawClippedToPaintedArea (g, mapping, part.pixels, origin + part.position);
 }
 
 void DevicePixelLayer::findOpaqueParts()

@@ -25,6 +25,12 @@ struct DeviceMapping
 // everything drawn directly).
 std::optional<DeviceMapping> deviceMappingOf (juce::Graphics& g);
 
+// Draws `image` with its pixel (0, 0) on device pixel `devicePixel` (counted in the device's own
+// pixels, offset included): a plain copy, never a resampling.
+void drawAtDevicePixel (juce::Graphics& g, const DeviceMapping& mapping, const juce::Image& image, juce::Point<int> devicePixel);
+// The image transform that does so.
+juce::AffineTransform devicePixelPlacement (const DeviceMapping& mapping, juce::Point<int> devicePixel);
+
 // Part of a view drawn once into an image at device resolution, aligned to the device's pixel
 // grid wherever the view's origin falls (a fractional origin at 125 % or 150 % included), so that
 // placing it is a plain copy and never a resampling. The owner decides when the content changed
@@ -36,6 +42,12 @@ public:
     // with `draw` (given a context in component coordinates) when it is out of date.
     void paint (juce::Graphics& g, const DeviceMapping& mapping, juce::Rectangle<float> area,
                 const std::function<void (juce::Graphics&)>& draw);
+
+    // Renders the layer as paint would when it is out of date, without drawing it: for an owner
+    // that composes its pixels with others. Its pixel (0, 0) lies on device pixel getDeviceOrigin.
+    const juce::Image& render (const DeviceMapping& mapping, juce::Rectangle<float> area,
+                               const std::function<void (juce::Graphics&)>& draw);
+    juce::Point<int> getDeviceOrigin (const DeviceMapping& mapping) const noexcept;
 
     void invalidate() noexcept { valid = false; }
     bool isValid() const noexcept { return valid; }

@@ -568,6 +568,7 @@ void EQCurveComponent::forgetCachedLayers() noexcept
     response.pixels.invalidate();
     analyserFillLayer.invalidate();
     gradientPlot = {};
+    lineColoursColumns = {};
     pointsSmoothingSteps = ~juce::uint64 {};
     hintLayoutWidth = -1;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/AnalyserLineRaster.h"
 #include "components/DevicePixelLayer.h"
 #include "components/EqResponseColumns.h"
 #include "engine/KestrelwaveAudioProcessor.h"
@@ -246,9 +247,12 @@ private:
     // height down to the plot's bottom instead: a repaint must match a full one.
     void repaintAnalyserChange (const std::vector<juce::Point<float>>& before, const std::vector<juce::Point<float>>& after,
                                 juce::Rectangle<float> plot);
-    // The first column at or left of `x` from which columns `bandWidth` apart all fall on device
-    // pixel edges; nothing when there is none close by.
-    static std::optional<int> bandStartOnDevicePixels (const DeviceMapping& mapping, float x, int bandWidth) noexcept;
+    // The line through analyserPoints flattened within `tolerance`, as straight runs.
+    void updateAnalyserOutline (float tolerance);
+    // The analyser drawn pixel by pixel (see AnalyserLineRaster), the fill from its layer or,
+    // without, from the gradients through the fill's coverage.
+    void paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rectangle<float> plot, const DeviceMapping& device, bool fillFromLayer);
+    void updateAnalyserLineColours (const DeviceMapping& device, juce::Range<int> columns);
     // The fill and the three strokes of the analyser line through `points` (left to right).
     void paintAnalyserPiece (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Point<float>* points, size_t count,
                              float scale, const std::optional<DeviceMapping>& mapping);
@@ -305,8 +309,15 @@ private:
     juce::Rectangle<float> pointsPlot;
     float pointsViewMin = 0.0f, pointsViewMax = 0.0f;
     double pointsSampleRate = 0.0;
-    juce::Path analyserLine, analyserFill, strokeScratch, analyserCurve;
-    std::vector<juce::Point<float>> analyserOutline, analyserRuns;
+    juce::Path analyserLine, analyserFill, strokeScratch;
+    std::vector<juce::Point<float>> analyserOutline, analyserRuns, analyserDevicePoints;
+    AnalyserLineRaster analyserRaster;
+    juce::Image analyserScratch, analyserMaskScratch;
+    // The line stroke's gradient per device column, for the columns, plot and mapping noted.
+    std::vector<juce::PixelARGB> analyserLineColours;
+    juce::Rectangle<float> lineColoursPlot;
+    float lineColoursScale = 0.0f, lineColoursOffset = 0.0f;
+    juce::Range<int> lineColoursColumns;
     DevicePixelLayer analyserFillLayer; // both fill gradients, composed once per size
 
     // Background, grid, labels and solo regions: everything under the analyser, drawn again only
@@ -334,6 +345,12 @@ private:
     juce::uint32 pausedAtMs = 0;
     bool drawLayersDirectly = false;
     bool analyserPaintedInBands = false;
+    // The analyser's column bands, for painting and the repaints that follow it: the widest
+    // stroke's reach (4 px, and one more) past the line, and the bands' width and where their
+    // grid starts in the last paint.
+    static constexpr float analyserReach = 5.0f;
+    static constexpr float analyserBandWidth = 128.0f;
+    float analyserBandOrigin = 0.0f;
 
     void updateOwnTimer();
 

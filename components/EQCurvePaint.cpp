@@ -453,8 +453,8 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
 {
     // The widest stroke reaches 4 px around the line; the curve between points stays within the
     // points' own heights.
-    constexpr float strokeReach = 5.0f;
-    constexpr float bandWidth = 128.0f;
+    constexpr float strokeReach = analyserReach;
+    constexpr float bandWidth = analyserBandWidth;
 
     if (before.size() != after.size() || before.empty())
     {
@@ -479,7 +479,8 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
 
     size_t first = 0;
 
-    for (auto left = plot.getX() - strokeReach; left < plot.getRight() + strokeReach; left += bandWidth)
+    // On the grid the last paint composed its column bands on.
+    for (auto left = analyserBandOrigin; left < plot.getRight() + strokeReach; left += bandWidth)
     {
         const auto right = left + bandWidth;
         auto top = std::numeric_limits<float>::max();
@@ -502,24 +503,6 @@ void EQCurveComponent::repaintAnalyserChange (const std::vector<juce::Point<floa
             repaint (juce::Rectangle<float>::leftTopRightBottom (left, top - strokeReach, right, bottom + strokeReach)
                          .getSmallestIntegerContainer());
     }
-}
-
-std::optional<int> EQCurveComponent::bandStartOnDevicePixels (const DeviceMapping& mapping, float x, int bandWidth) noexcept
-{
-    const auto onDeviceEdge = [&mapping] (int column)
-    {
-        const auto device = static_cast<double> (column) * mapping.scaleX + mapping.offset.x;
-        return std::abs (device - std::round (device)) < 1.0e-3;
-    };
-
-    // Edges one band apart both on device pixel edges put every band edge there.
-    const auto start = static_cast<int> (std::floor (x));
-
-    for (int left = start; left > start - 16; --left)
-        if (onDeviceEdge (left) && onDeviceEdge (left + bandWidth))
-            return left;
-
-    return {};
 }
 
 juce::Path EQCurveComponent::buildAnalyserPath (juce::Rectangle<float> plot, double sampleRate)
@@ -549,6 +532,38 @@ void EQCurveComponent::appendAnalyserCurve (juce::Path& path) const
     path.lineTo (analyserPoints[count - 1]);
 }
 
+void EQCurveComponent::updateAnalyserOutline (float tolerance)
+{
+    // The curve through the points: quadratic pieces from midpoint to midpoint, each bent towards
+    // its point and cut into as many straight pieces as keep within `tolerance` of it (a
+    // quadratic's chord strays a quarter of |start - 2 control + end| at most, and n equal pieces
+    // stray 1/n² of that), then held to straight runs wherever they stay within a third of that.
+    const auto& points = analyserPoints;
+    const auto count = points.size();
+    analyserOutline.clear();
+    analyserOutline.push_back (points[0]);
+
+    for (size_t k = 1; k + 1 < count; ++k)
+    {
+        const auto start = analyserOutline.back();
+        const auto control = points[k];
+        const auto end = (points[k] + points[k + 1]) * 0.5f;
+        const auto bend = (start - control * 2.0f + end).getDistanceFromOrigin() * 0.25f;
+        const auto pieces = juce::jlimit (1, 16, static_cast<int> (std::ceil (std::sqrt (bend / tolerance))));
+
+        for (int piece = 1; piece <= pieces; ++piece)
+        {
+            const auto t = static_cast<float> (piece) / static_cast<float> (pieces);
+            const auto u = 1.0f - t;
+            analyserOutline.push_back (start * (u * u) + control * (2.0f * u * t) + end * (t * t));
+        }
+    }
+
+    analyserOutline.push_back (points[count - 1]);
+    analyserRuns.clear();
+    appendStraightRuns (analyserRuns, analyserOutline, tolerance / 3.0f);
+}
+
 void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale,
                                        const std::optional<DeviceMapping>& mapping)
 {
@@ -556,76 +571,239 @@ void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> 
         return;
 
     updateAnalyserPoints (plot, sampleRate);
+    updateAnalyserOutline (0.15f / scale);
 
-    // The line and its fill share one outline: the curve through the points, flattened once as
-    // the renderer would, then held to straight runs wherever they stay within a twentieth of a
-    // device pixel of it. The fill, the clip and the three strokes then each work on far fewer
-    // segments than a thousand curves apiece.
-    const auto count = analyserPoints.size();
-    analyserCurve.clear();
-    analyserCurve.preallocateSpace (static_cast<int> (5 * count + 6));
-    appendAnalyserCurve (analyserCurve);
-
-    analyserOutline.clear();
-
-    for (juce::PathFlatteningIterator it (analyserCurve, {}, juce::Path::defaultToleranceForMeasurement / scale); it.next();)
-    {
-        if (analyserOutline.empty())
-            analyserOutline.push_back ({ it.x1, it.y1 });
-
-        analyserOutline.push_back ({ it.x2, it.y2 });
-    }
-
-    analyserRuns.clear();
-    appendStraightRuns (analyserRuns, analyserOutline, 0.05f / scale);
-
-    if (analyserRuns.empty())
+    if (analyserRuns.size() < 2)
         return;
 
-    // Where the view's columns can be cut into bands whose edges all fall on device pixel edges
-    // (any whole scale; 125 % and 150 % too, on every fourth or second column) the line is drawn
-    // in pieces one band of columns wide, each from the segments that reach it and clipped to it:
-    // a repaint of a few rows of the plot (the analyser's, thirty times a second) then builds the
-    // fill and the strokes for those rows only. Elsewhere neighbouring bands would share device
-    // columns and draw them twice.
-    constexpr int bandWidth = 128;
-    constexpr float reach = 6.0f; // the widest stroke with its end caps and joints, and a pixel more
-    const auto firstLeft = mapping.has_value() ? bandStartOnDevicePixels (*mapping, plot.getX() - reach, bandWidth)
-                                               : std::optional<int>();
-    analyserPaintedInBands = firstLeft.has_value();
-
-    if (! firstLeft.has_value())
+    // Straight onto the device's pixels wherever the context is the software renderer at one
+    // scale across and down (with the fill's gradients drawn directly when the layers are);
+    // elsewhere as paths, which a repaint of a few rows could not match: the whole height is
+    // repainted then.
+    if (const auto device = deviceMappingOf (g); device.has_value() && device->scaleX == device->scaleY)
     {
-        paintAnalyserPiece (g, plot, analyserRuns.data(), analyserRuns.size(), scale, mapping);
+        paintAnalyserOnDevicePixels (g, plot, *device, mapping.has_value());
+        analyserPaintedInBands = true;
         return;
     }
 
-    const auto runCount = analyserRuns.size();
-    const auto top = static_cast<int> (std::floor (plot.getY() - reach));
-    const auto bottom = static_cast<int> (std::ceil (plot.getBottom() + reach));
-    size_t from = 0;
+    analyserPaintedInBands = false;
+    paintAnalyserPiece (g, plot, analyserRuns.data(), analyserRuns.size(), scale, mapping);
+}
 
-    for (auto left = *firstLeft; static_cast<float> (left) < plot.getRight() + reach; left += bandWidth)
+void EQCurveComponent::updateAnalyserLineColours (const DeviceMapping& device, juce::Range<int> columns)
+{
+    if (lineColoursPlot == gradientPlot && lineColoursScale == device.scaleX && lineColoursOffset == device.offset.x
+        && lineColoursColumns == columns)
+        return;
+
+    lineColoursPlot = gradientPlot;
+    lineColoursScale = device.scaleX;
+    lineColoursOffset = device.offset.x;
+    lineColoursColumns = columns;
+    analyserLineColours.resize (static_cast<size_t> (columns.getLength()));
+    const auto left = gradientPlot.getX(), width = juce::jmax (1.0f, gradientPlot.getWidth());
+
+    // The gradient at each device column's centre, as the renderer samples it.
+    for (int i = 0; i < columns.getLength(); ++i)
     {
-        const juce::Rectangle<int> band (left, top, bandWidth, bottom - top);
+        const auto x = (static_cast<float> (columns.getStart() + i) + 0.5f - device.offset.x) / device.scaleX;
+        analyserLineColours[static_cast<size_t> (i)] = analyserLineGradient.getColourAtPosition ((x - left) / width).getPixelARGB();
+    }
+}
 
-        if (! g.clipRegionIntersects (band))
+void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rectangle<float> plot, const DeviceMapping& device,
+                                                    bool fillFromLayer)
+{
+    const auto scale = device.scaleX;
+    analyserDevicePoints.resize (analyserRuns.size());
+
+    for (size_t k = 0; k < analyserRuns.size(); ++k)
+        analyserDevicePoints[k] = { analyserRuns[k].x * scale + device.offset.x, analyserRuns[k].y * scale + device.offset.y };
+
+    // Three strokes, 8, 3 and 1.5 px wide, over the fill down to the plot's bottom.
+    // Only the columns being painted are worked out.
+    const auto clip = g.getClipBounds();
+    const juce::Range<int> columnsPainted (static_cast<int> (std::floor (static_cast<float> (clip.getX()) * scale + device.offset.x)) - 1,
+                                           static_cast<int> (std::ceil (static_cast<float> (clip.getRight()) * scale + device.offset.x)) + 1);
+    analyserRaster.setLine (analyserDevicePoints, { 4.0f * scale, 1.5f * scale, 0.75f * scale },
+                            plot.getBottom() * scale + device.offset.y, columnsPainted);
+    const auto area = analyserRaster.getBounds();
+
+    if (area.isEmpty())
+        return;
+
+    const auto lineColumns = analyserRaster.getLineColumns();
+    updateAnalyserLineColours (device, lineColumns);
+
+    // The fill takes the horizontal colour gradient and then the vertical shade, both composed
+    // into one layer. The gradients reach a little past the plot, so that only the fill's own
+    // edge shapes its edge pixels.
+    const auto fillArea = plot.expanded (2.0f);
+    const auto fillGradients = [this, fillArea] (juce::Graphics& layer)
+    {
+        layer.setGradientFill (analyserFillGradient);
+        layer.fillRect (fillArea);
+        layer.setGradientFill (analyserShadeGradient);
+        layer.fillRect (fillArea);
+    };
+
+    juce::Image fillImage;
+    std::optional<juce::Image::BitmapData> fillPixels;
+    AnalyserLineRaster::Paints paints;
+    paints.whiteAlphas = { 0x14 / 255.0f, 0x22 / 255.0f };
+    paints.lineColours = analyserLineColours.data();
+    paints.firstColumn = lineColumns.getStart();
+    paints.numColumns = lineColumns.getLength();
+
+    if (fillFromLayer)
+    {
+        const auto& layer = analyserFillLayer.render (device, fillArea, fillGradients);
+        fillImage = layer;
+
+        if (layer.isValid())
+        {
+            fillPixels.emplace (layer, juce::Image::BitmapData::readOnly);
+            paints.fill = &*fillPixels;
+            paints.fillOrigin = analyserFillLayer.getDeviceOrigin (device);
+        }
+    }
+
+    // Column band by column band, each only as high as the part of it being painted: a repaint of
+    // a few rows composes those rows alone. The bands split the device's columns, so that no
+    // pixel is drawn twice, and each covers what is painted in any of its columns. Their edges lie
+    // on the grid the timer's repaints follow, moved to where it meets device pixel edges when it
+    // can: a band then takes in no column of its neighbours'.
+    const juce::Graphics::ScopedSaveState opaque (g);
+    g.setOpacity (1.0f); // the composed pixels carry their own alpha
+
+    analyserBandOrigin = std::floor (plot.getX() - analyserReach);
+
+    for (auto origin = analyserBandOrigin; origin > analyserBandOrigin - 16.0f; origin -= 1.0f)
+    {
+        const auto onDeviceEdge = [&device] (float x)
+        {
+            const auto d = static_cast<double> (x) * device.scaleX + device.offset.x;
+            return std::abs (d - std::round (d)) < 1.0e-3;
+        };
+
+        if (onDeviceEdge (origin) && onDeviceEdge (origin + analyserBandWidth))
+        {
+            analyserBandOrigin = origin;
+            break;
+        }
+    }
+
+    const auto toComponent = [&device] (juce::Rectangle<int> r)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom ((static_cast<float> (r.getX()) - device.offset.x) / device.scaleX,
+                                                          (static_cast<float> (r.getY()) - device.offset.y) / device.scaleY,
+                                                          (static_cast<float> (r.getRight()) - device.offset.x) / device.scaleX,
+                                                          (static_cast<float> (r.getBottom()) - device.offset.y) / device.scaleY)
+            .getSmallestIntegerContainer();
+    };
+    const auto toDevice = [&device] (juce::Rectangle<int> r)
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (static_cast<float> (r.getX()) * device.scaleX + device.offset.x,
+                                                          static_cast<float> (r.getY()) * device.scaleY + device.offset.y,
+                                                          static_cast<float> (r.getRight()) * device.scaleX + device.offset.x,
+                                                          static_cast<float> (r.getBottom()) * device.scaleY + device.offset.y)
+            .getSmallestIntegerContainer();
+    };
+    const auto deviceColumnAt = [&device] (float x)
+    {
+        return juce::roundToInt (std::floor (static_cast<double> (x) * device.scaleX + device.offset.x + 1.0e-3));
+    };
+    const auto maxBandWidth = juce::roundToInt (std::ceil (analyserBandWidth * scale)) + 1;
+
+    for (auto left = area.getX(), gridIndex = 1; left < area.getRight(); ++gridIndex)
+    {
+        auto right = area.getRight();
+
+        while (true)
+        {
+            const auto edge = deviceColumnAt (analyserBandOrigin + analyserBandWidth * static_cast<float> (gridIndex));
+
+            if (edge > left)
+            {
+                right = juce::jmin (right, edge);
+                break;
+            }
+
+            ++gridIndex;
+        }
+
+        const auto band = area.withLeft (left).withRight (right);
+        left = right;
+        const auto bandInView = toComponent (band);
+
+        if (! g.clipRegionIntersects (bandInView))
             continue;
 
-        // From the last point short of the band's reach to the first one past it.
-        const auto bandLeft = static_cast<float> (band.getX()), bandRight = static_cast<float> (band.getRight());
+        juce::Rectangle<int> painted;
 
-        while (from + 1 < runCount && analyserRuns[from + 1].x < bandLeft - reach)
-            ++from;
+        {
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (bandInView);
+            painted = toDevice (g.getClipBounds()).getIntersection (band);
+        }
 
-        auto to = from;
+        if (painted.isEmpty())
+            continue;
 
-        while (to + 1 < runCount && analyserRuns[to].x <= bandRight + reach)
-            ++to;
+        if (analyserScratch.getWidth() < painted.getWidth() || analyserScratch.getHeight() < painted.getHeight())
+            analyserScratch = juce::Image (juce::Image::ARGB, juce::jmax (maxBandWidth, painted.getWidth(), analyserScratch.getWidth()),
+                                           juce::jmax (area.getHeight(), analyserScratch.getHeight()), false);
 
-        const juce::Graphics::ScopedSaveState state (g);
-        g.reduceClipRegion (band);
-        paintAnalyserPiece (g, plot, analyserRuns.data() + from, to - from + 1, scale, mapping);
+        const juce::Rectangle<int> used (painted.getWidth(), painted.getHeight());
+
+        if (paints.fill == nullptr)
+        {
+            // The gradients straight onto the context, through the fill's coverage.
+            if (analyserMaskScratch.getWidth() < used.getWidth() || analyserMaskScratch.getHeight() < used.getHeight())
+                analyserMaskScratch = juce::Image (juce::Image::SingleChannel, analyserScratch.getWidth(), analyserScratch.getHeight(), false);
+
+            {
+                juce::Image::BitmapData mask (analyserMaskScratch, 0, 0, used.getWidth(), used.getHeight(), juce::Image::BitmapData::writeOnly);
+                analyserRaster.composeFillCoverage (mask, painted.getPosition());
+            }
+
+            const juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (analyserMaskScratch.getClippedImage (used), devicePixelPlacement (device, painted.getPosition()));
+            fillGradients (g);
+        }
+
+        // Rows where the band holds the fill alone, whole, are the fill layer's own pixels: they
+        // are drawn from it directly, and only the rows above and below them composed.
+        auto parts = std::array<juce::Rectangle<int>, 2> { painted, {} };
+
+        if (paints.fill != nullptr)
+        {
+            if (const auto from = analyserRaster.wholeFillFrom (painted.getX(), painted.getWidth()))
+            {
+                const auto whole = painted.withTop (juce::jmax (painted.getY(), *from))
+                                       .withBottom (juce::jmin (painted.getBottom(), analyserRaster.wholeFillEnd()));
+
+                if (! whole.isEmpty())
+                {
+                    parts = { painted.withBottom (whole.getY()), painted.withTop (whole.getBottom()) };
+                    drawAtDevicePixel (g, device, fillImage.getClippedImage (whole - paints.fillOrigin), whole.getPosition());
+                }
+            }
+        }
+
+        for (const auto& part : parts)
+        {
+            if (part.isEmpty())
+                continue;
+
+            {
+                juce::Image::BitmapData pixels (analyserScratch, 0, 0, part.getWidth(), part.getHeight(), juce::Image::BitmapData::writeOnly);
+                analyserRaster.compose (pixels, part.getPosition(), paints);
+            }
+
+            drawAtDevicePixel (g, device, analyserScratch.getClippedImage ({ part.getWidth(), part.getHeight() }), part.getPosition());
+        }
     }
 }
 
