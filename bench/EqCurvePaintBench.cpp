@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <memory>
 
 namespace
 {
@@ -47,6 +48,21 @@ void setUpFiveBands (KestrelwaveAudioProcessor& processor)
     processor.soloHighHz[3] = 7000.0f;
 }
 
+// A processor with five bands in use and its curve view at the editor's size, ticked by hand.
+struct PreparedCurve
+{
+    PreparedCurve()
+    {
+        processor.prepareToPlay (48000.0, 512);
+        setUpFiveBands (processor);
+        curve.setSize (1056, 242);
+        curve.stopTimer();
+    }
+
+    KestrelwaveAudioProcessor processor;
+    EQCurveComponent curve { processor };
+};
+
 // A noisy, pink-like magnitude frame, different every call, as the audio thread would hand over.
 void writeAnalyserFrame (KestrelwaveAudioProcessor& processor, juce::Random& random)
 {
@@ -56,13 +72,9 @@ void writeAnalyserFrame (KestrelwaveAudioProcessor& processor, juce::Random& ran
 
 void runPaint (benchmark::State& state, bool changeBandEveryFrame)
 {
-    KestrelwaveAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    setUpFiveBands (processor);
-
-    EQCurveComponent curve (processor);
-    curve.setSize (1056, 242);
-    curve.stopTimer(); // ticked by hand below
+    PreparedCurve prepared;
+    auto& processor = prepared.processor;
+    auto& curve = prepared.curve;
 
     juce::Image image (juce::Image::ARGB, curve.getWidth(), curve.getHeight(), true);
     juce::Random random (7);
@@ -98,17 +110,14 @@ struct RepaintRecorder : public juce::CachedComponentImage
 
 void runRepaint (benchmark::State& state, float scale)
 {
-    KestrelwaveAudioProcessor processor;
-    processor.prepareToPlay (48000.0, 512);
-    setUpFiveBands (processor);
-
-    EQCurveComponent curve (processor);
-    curve.setSize (1056, 242);
-    curve.stopTimer(); // ticked by hand below
+    PreparedCurve prepared;
+    auto& processor = prepared.processor;
+    auto& curve = prepared.curve;
     curve.setVisible (true);
 
-    auto* recorder = new RepaintRecorder();
-    curve.setCachedComponentImage (recorder); // owned by the curve from here on
+    auto recorderOwner = std::make_unique<RepaintRecorder>();
+    auto* recorder = recorderOwner.get();
+    curve.setCachedComponentImage (recorderOwner.release()); // owned by the curve from here on
 
     juce::Image image (juce::Image::ARGB, juce::roundToInt (1056.0f * scale), juce::roundToInt (242.0f * scale), true);
     juce::Random random (7);

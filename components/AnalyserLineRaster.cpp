@@ -70,6 +70,17 @@ inline juce::uint8 toByte (float v) noexcept
 {
     return static_cast<juce::uint8> (juce::jlimit (0, 255, static_cast<int> (v * 255.0f + 0.5f)));
 }
+
+// The fill's colour at the share of the pixel it covers.
+inline void setToCoveredFill (juce::PixelARGB& pixel, juce::PixelARGB fill, float coverage) noexcept
+{
+    if (coverage >= 1.0f)
+        pixel = fill;
+    else if (coverage > 0.0f)
+        (pixel = fill).multiplyAlpha (coverage);
+    else
+        pixel.setARGB (0, 0, 0, 0);
+}
 } // namespace
 
 void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points, const std::array<float, numStrokes>& strokeRadii,
@@ -472,15 +483,7 @@ void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Po
 
             if (y >= info.mixedTo)
             {
-                const auto covered = info.fillShare * belowBottom;
-
-                if (covered >= 1.0f)
-                    pixel = fill;
-                else if (covered > 0.0f)
-                    (pixel = fill).multiplyAlpha (covered);
-                else
-                    pixel.setARGB (0, 0, 0, 0);
-
+                setToCoveredFill (pixel, fill, info.fillShare * belowBottom);
                 continue;
             }
 
@@ -490,13 +493,7 @@ void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Po
             if (c8 <= 0.0f)
             {
                 // Strokes nest: none reaches past the widest.
-                if (fc >= 1.0f)
-                    pixel = fill;
-                else if (fc > 0.0f)
-                    (pixel = fill).multiplyAlpha (fc);
-                else
-                    pixel.setARGB (0, 0, 0, 0);
-
+                setToCoveredFill (pixel, fill, fc);
                 continue;
             }
 

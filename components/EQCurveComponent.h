@@ -257,6 +257,8 @@ private:
     void paintAnalyserPiece (juce::Graphics& g, juce::Rectangle<float> plot, const juce::Point<float>* points, size_t count,
                              float scale, const std::optional<DeviceMapping>& mapping);
     void appendAnalyserCurve (juce::Path& path) const;
+    // The fill's horizontal colour gradient, then its vertical shade, over `area`.
+    void paintAnalyserFillGradients (juce::Graphics& g, juce::Rectangle<float> area) const;
     void updateGradients (juce::Rectangle<float> plot);
     void paintGrid (juce::Graphics& g, juce::Rectangle<float> plot) const;
     void paintSoloRegions (juce::Graphics& g, juce::Rectangle<float> plot) const;

@@ -564,6 +564,14 @@ void EQCurveComponent::updateAnalyserOutline (float tolerance)
     appendStraightRuns (analyserRuns, analyserOutline, tolerance / 3.0f);
 }
 
+void EQCurveComponent::paintAnalyserFillGradients (juce::Graphics& g, juce::Rectangle<float> area) const
+{
+    g.setGradientFill (analyserFillGradient);
+    g.fillRect (area);
+    g.setGradientFill (analyserShadeGradient);
+    g.fillRect (area);
+}
+
 void EQCurveComponent::paintAnalyser (juce::Graphics& g, juce::Rectangle<float> plot, double sampleRate, float scale,
                                        const std::optional<DeviceMapping>& mapping)
 {
@@ -640,13 +648,7 @@ void EQCurveComponent::paintAnalyserOnDevicePixels (juce::Graphics& g, juce::Rec
     // into one layer. The gradients reach a little past the plot, so that only the fill's own
     // edge shapes its edge pixels.
     const auto fillArea = plot.expanded (2.0f);
-    const auto fillGradients = [this, fillArea] (juce::Graphics& layer)
-    {
-        layer.setGradientFill (analyserFillGradient);
-        layer.fillRect (fillArea);
-        layer.setGradientFill (analyserShadeGradient);
-        layer.fillRect (fillArea);
-    };
+    const auto fillGradients = [this, fillArea] (juce::Graphics& layer) { paintAnalyserFillGradients (layer, fillArea); };
 
     juce::Image fillImage;
     std::optional<juce::Image::BitmapData> fillPixels;
@@ -831,13 +833,7 @@ void EQCurveComponent::paintAnalyserPiece (juce::Graphics& g, juce::Rectangle<fl
         // The gradients reach a little past the plot, so that only the fill's own outline shapes
         // its edge pixels.
         const auto area = plot.expanded (2.0f);
-        const auto fillGradients = [this, area] (juce::Graphics& layer)
-        {
-            layer.setGradientFill (analyserFillGradient);
-            layer.fillRect (area);
-            layer.setGradientFill (analyserShadeGradient);
-            layer.fillRect (area);
-        };
+        const auto fillGradients = [this, area] (juce::Graphics& layer) { paintAnalyserFillGradients (layer, area); };
 
         if (mapping.has_value())
             analyserFillLayer.paint (g, *mapping, area, fillGradients);
