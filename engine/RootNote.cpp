@@ -1,6 +1,7 @@
 #include "engine/RootNote.h"
 
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/StateBlockReader.h"
 
 #include <algorithm>
 #include <cmath>
@@ -128,9 +129,7 @@ void KestrelwaveAudioProcessor::snapBandsToRoot()
 
 void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const
 {
-    const auto valueOf = [&copy] (const juce::String& id) { return copy.getChildWithProperty ("id", id); };
-
-    auto rootEntry = valueOf (ids::rootNote);
+    auto rootEntry = findParameterEntry (copy, ids::rootNote);
 
     if (! rootEntry.isValid())
         return;
@@ -144,7 +143,7 @@ void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy)
     for (int band = 0; band < numBands; ++band)
     {
         const auto id = bandParameterId (band, "FreqHz");
-        auto entry = valueOf (id);
+        auto entry = findParameterEntry (copy, id);
         const auto* parameter = apvts.getParameter (id);
 
         if (! entry.isValid() || parameter == nullptr)

@@ -86,37 +86,27 @@ std::string_view extractBlockText (const void* data, int sizeInBytes)
     return { text, length };
 }
 
-// XML allows an attribute name twice, and so does a tree built from it. The tree state reads the
-// first of them, but saving keeps only the last, which would change the state on the next save:
-// keep the first of each name, everywhere in the tree.
-void keepFirstOfEachProperty (juce::ValueTree& tree)
+// The tree of an element, built without JUCE's ValueTree::fromXml, which interprets what it reads:
+// it decodes every attribute named "base64:..." into a binary block sized by the number in the
+// text before reading any data, so a few bytes of crafted state could ask for gigabytes. Here
+// the tag is the type, each attribute a text property (the first of a name counts, as the tree
+// state reads it; the XML door already keeps only that one) and each element a child.
+juce::ValueTree treeFromElement (const juce::XmlElement& element)
 {
-    const int count = tree.getNumProperties();
+    juce::ValueTree tree { juce::Identifier (element.getTagName()) };
 
-    if (count > 1)
+    for (int i = 0; i < element.getNumAttributes(); ++i)
     {
-        std::vector<std::pair<juce::Identifier, juce::var>> firsts;
+        const juce::Identifier name (element.getAttributeName (i));
 
-        for (int i = 0; i < count; ++i)
-        {
-            const auto name = tree.getPropertyName (i);
-            const bool seen = std::any_of (firsts.begin(), firsts.end(), [&name] (const auto& kept) { return kept.first == name; });
-
-            if (! seen)
-                firsts.emplace_back (name, tree.getProperty (name));
-        }
-
-        if (static_cast<int> (firsts.size()) != count)
-        {
-            tree.removeAllProperties (nullptr);
-
-            for (const auto& [name, value] : firsts)
-                tree.setProperty (name, value, nullptr);
-        }
+        if (! tree.hasProperty (name))
+            tree.setProperty (name, element.getAttributeValue (i), nullptr);
     }
 
-    for (auto child : tree)
-        keepFirstOfEachProperty (child);
+    for (const auto* child : element.getChildIterator())
+        tree.appendChild (treeFromElement (*child), nullptr);
+
+    return tree;
 }
 
 // A PARAM value as a number. The text is read like JUCE reads a number (leading blanks, a sign,
@@ -170,6 +160,31 @@ void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
     if (auto xml = copy.createXml())
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
+
+// What a loaded state may still grow by before it is saved: every parameter's value written with
+// a double's longest text, and a new preset name (a file name, at most 255 bytes, escaped).
+constexpr std::size_t saveGrowthAllowance = static_cast<std::size_t> (numParameters) * 24 + 4096;
+
+// Whether the block saved from a completed tree loads again, with room for what can change until
+// the next save. Writing can make a state larger than it was read: escapes ("&gt;" for ">",
+// "&#233;" for non-ASCII text), the version stamps and a preset name among the root's
+// attributes, the PARAM entries appended for parameters the block did not name. A state whose
+// save would be refused is refused now, as a whole, so that a host's project, a preset or an
+// undo step never holds a block that no load takes back.
+bool saveLoadsAgain (const juce::ValueTree& completedTree)
+{
+    auto copy = completedTree.createCopy();
+
+    if (! copy.hasProperty (presetNameProperty))
+        copy.setProperty (presetNameProperty, juce::String(), nullptr);
+
+    juce::MemoryBlock block;
+    writeStateBlock (copy, block);
+
+    external::XmlLimits limits;
+    limits.maximumBytes -= saveGrowthAllowance;
+    return readStateBlockTree (block.getData(), static_cast<int> (block.getSize()), limits).isValid();
+}
 } // namespace
 
 //==============================================================================
@@ -207,24 +222,33 @@ void KestrelwaveAudioProcessor::setStateInformation (const void* data, int sizeI
     loadStateBlock (data, sizeInBytes);
 }
 
-juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes)
+juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes, const external::XmlLimits& limits)
 {
     const auto text = extractBlockText (data, sizeInBytes);
 
     if (text.empty())
         return {};
 
-    const auto xml = external::parseXml (text, {});
+    const auto xml = external::parseXml (text, limits);
 
     if (xml == nullptr)
         return {};
 
-    auto tree = juce::ValueTree::fromXml (*xml);
+    auto tree = treeFromElement (*xml);
 
     if (! tree.isValid() || tree.getType().toString() != juce::String (KestrelwaveAudioProcessor::stateType) || ! holdsOnlyWellFormedText (tree))
         return {};
 
     return tree;
+}
+
+juce::ValueTree findParameterEntry (const juce::ValueTree& state, const juce::String& id)
+{
+    for (const auto& child : state)
+        if (child.hasType (paramType) && child.getProperty (idProperty).toString() == id)
+            return child;
+
+    return {};
 }
 
 bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInBytes)
@@ -236,6 +260,9 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
 
     const ScopedStateLock lock (*this);
     completeLoadedTree (tree);
+
+    if (! saveLoadsAgain (tree))
+        return false;
 
     // The loaded state brings its own band frequencies: a move still waiting for the message
     // thread belongs to the state being replaced.
@@ -275,22 +302,30 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
         return 0.0f;
     };
 
-    keepFirstOfEachProperty (tree);
-
+    // Only one PARAM entry per parameter reaches it: the tree state attaches a parameter to every
+    // child of the root that carries its id, whatever the child's kind, and the last one wins,
+    // while the save's root move reads the first. An entry of another kind with one of our ids,
+    // or a second PARAM for a parameter, is dropped; the first PARAM counts, as the first of a
+    // repeated attribute does. Other children are kept as they are and saved again.
     std::unordered_set<juce::String> named;
+    std::vector<juce::ValueTree> kept;
+    kept.reserve (static_cast<size_t> (tree.getNumChildren()));
 
     for (auto child : tree)
     {
-        if (! child.hasType (paramType))
-            continue;
-
         const auto id = child.getProperty (idProperty).toString();
         const auto found = byId.find (id);
 
         if (found == byId.end())
-            continue; // an element of some other version: kept as it is and saved again
+        {
+            kept.push_back (child); // an element of some other version: kept as it is and saved again
+            continue;
+        }
 
-        named.insert (id);
+        if (! child.hasType (paramType) || ! named.insert (id).second)
+            continue;
+
+        kept.push_back (child);
 
         if (! child.hasProperty (valueProperty))
         {
@@ -303,6 +338,14 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
         // From here on the entry holds a number, so nothing else reads its text.
         const auto number = parameterValueFromVar (child.getProperty (valueProperty));
         child.setProperty (valueProperty, isUsableValue (number) ? number : static_cast<double> (currentValue (id)), nullptr);
+    }
+
+    if (static_cast<int> (kept.size()) != tree.getNumChildren())
+    {
+        tree.removeAllChildren (nullptr);
+
+        for (auto& child : kept)
+            tree.appendChild (child, nullptr);
     }
 
     // A parameter the block does not name keeps its value, and its new entry carries that value.

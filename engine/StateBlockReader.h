@@ -1,11 +1,18 @@
 #pragma once
 
+#include "engine/ExternalXml.h"
+
 #include <juce_data_structures/juce_data_structures.h>
 
 namespace kestrelwave
 {
 // The tree of a state block from outside (a host, a preset file), with every check that needs no
-// processor: the container, UTF-8, the XML (through the product's XML checks), the root type.
-// An invalid tree when the block is refused. The processor's loadStateBlock starts here.
-juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes);
+// processor: the container, UTF-8, the XML (through the product's XML checks, within limits), the
+// root type. Attributes become text properties as they stand: nothing in them is decoded. An
+// invalid tree when the block is refused. The processor's loadStateBlock starts here.
+juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes, const external::XmlLimits& limits = {});
+
+// The first PARAM entry of a state tree that carries the id, or an invalid tree. Entries of other
+// kinds never count: they are no parameter's, whatever id they carry.
+juce::ValueTree findParameterEntry (const juce::ValueTree& state, const juce::String& id);
 } // namespace kestrelwave

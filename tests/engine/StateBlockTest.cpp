@@ -421,3 +421,168 @@ TEST (StateBlock, LoadSetsTheStoredBandFrequenciesWithoutTransposing)
     pumpMessages();
     EXPECT_NEAR (bandFreq (p, 0), 50.0 * std::pow (2.0, 2.0 / 12.0), 1.0e-3);
 }
+
+namespace
+{
+// The save of p, loaded into an instance whose every value differs, gives p's values and name,
+// and that instance's own save gives them again: a loaded state survives any number of saves.
+void expectSavesLoadAgainUnchanged (KestrelwaveAudioProcessor& p)
+{
+    for (const auto& [id, value] : allRawValues (p))
+        ASSERT_TRUE (std::isfinite (value)) << id;
+
+    auto block = saveState (p);
+    EXPECT_LT (block.getSize(), 64u * 1024u);
+
+    for (int generation = 0; generation < 2; ++generation)
+    {
+        SCOPED_TRACE ("save " + std::to_string (generation + 1));
+        KestrelwaveAudioProcessor next;
+
+        for (auto* parameter : next.getParameters())
+            parameter->setValueNotifyingHost (parameter->getDefaultValue() < 0.5f ? 0.8f : 0.2f);
+
+        ASSERT_TRUE (load (next, block));
+        EXPECT_EQ (allRawValues (next), allRawValues (p));
+        EXPECT_EQ (next.getPresetName(), p.getPresetName());
+        block = saveState (next);
+    }
+}
+
+juce::String repeated (const juce::String& piece, int times)
+{
+    juce::String text;
+    text.preallocateBytes (static_cast<size_t> (piece.getNumBytesAsUTF8() * times) + 1);
+
+    for (int i = 0; i < times; ++i)
+        text += piece;
+
+    return text;
+}
+} // namespace
+
+// Attributes are text as they stand: JUCE's tree reader would decode "base64:" ones into blocks
+// sized by the text ("-1." threw std::bad_alloc, "268435456." made every save 358 MB).
+TEST (StateBlock, AttributesAreKeptAsTextAndNeverDecoded)
+{
+    for (const auto* length : { "-1.", "2147483647.", "268435456.", "16.AAAA" })
+    {
+        SCOPED_TRACE (length);
+        KestrelwaveAudioProcessor p;
+        setRaw (p, "masterMakeup", 3.0f);
+
+        const auto attribute = juce::String (" base64:blob=\"") + length + "\"";
+        ASSERT_TRUE (load (p, makeBlock (stateXml (attribute, "<PARAM id=\"band0Gain\" value=\"4\"" + attribute + "/>"))));
+        EXPECT_FLOAT_EQ (raw (p, "band0Gain"), 4.0f);
+        EXPECT_FLOAT_EQ (raw (p, "masterMakeup"), 3.0f);
+        EXPECT_EQ (p.apvts.state.getProperty ("base64:blob").toString(), length);
+
+        expectSavesLoadAgainUnchanged (p);
+        EXPECT_TRUE (blockText (saveState (p)).contains (attribute));
+    }
+}
+
+// Only the first PARAM entry of a parameter reaches it, and the save's root move reads that same
+// entry: nothing else in a state can set a parameter or move the bands a save holds.
+TEST (StateBlock, OnlyTheFirstParamEntryOfAParameterCounts)
+{
+    struct Case
+    {
+        const char* what;
+        juce::String children;
+        std::vector<std::pair<const char*, float>> expected;
+    };
+
+    const std::vector<Case> cases {
+        { "NaN in an element of another kind after the PARAM", paramXml ("band0Gain", "1") + "<M id=\"band0Gain\" value=\"nan\"/>", { { "band0Gain", 1.0f } } },
+        { "an element of another kind alone", "<M id=\"band0Gain\" value=\"-7\"/><Extra id=\"masterMakeup\" value=\"5\"><PARAM id=\"band1Gain\" value=\"3\"/></Extra>",
+          { { "band0Gain", 0.0f }, { "masterMakeup", 0.0f }, { "band1Gain", 0.0f } } },
+        { "a stray root note", "<M id=\"rootNote\" value=\"22\"/>", { { "rootNote", 0.0f }, { "band0FreqHz", 32.703f } } },
+        { "a stray root note before the PARAM", "<M id=\"rootNote\" value=\"7\"/>" + paramXml ("rootNote", "2"), { { "rootNote", 2.0f }, { "band0FreqHz", 32.703f } } },
+        { "the root note twice", paramXml ("rootNote", "2") + paramXml ("rootNote", "7") + paramXml ("band0FreqHz", "40"),
+          { { "rootNote", 2.0f }, { "band0FreqHz", 40.0f } } },
+        { "a gain twice, the second not finite", paramXml ("band0Gain", "5") + paramXml ("band0Gain", "nan"), { { "band0Gain", 5.0f } } },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        KestrelwaveAudioProcessor p;
+
+        ASSERT_TRUE (load (p, makeBlock (stateXml ("", testCase.children))));
+
+        for (const auto& [id, value] : testCase.expected)
+            EXPECT_NEAR (raw (p, id), value, 1.0e-3f) << id;
+
+        // Exactly one entry of each parameter is left, a PARAM, and nothing that would attach.
+        for (const auto& [id, value] : allRawValues (p))
+        {
+            int entries = 0;
+
+            for (const auto& child : p.apvts.state)
+                if (child.getProperty ("id").toString() == juce::String (id))
+                    entries += child.hasType ("PARAM") ? 1 : 100;
+
+            EXPECT_EQ (entries, 1) << id;
+        }
+
+        expectSavesLoadAgainUnchanged (p);
+    }
+}
+
+// A state is taken only when its save loads again: whatever grows on the way out (escapes, the
+// version stamps, an entry for each parameter the block left out) must stay inside the reader's
+// limits, or the host's project and the undo history would hold blocks that no load accepts.
+TEST (StateBlock, AStateWhoseSaveWouldBeRefusedIsRefused)
+{
+    const auto attributes = [] (int count)
+    {
+        juce::String text;
+        for (int i = 0; i < count; ++i)
+            text << " a" << i << "=\"1\"";
+        return text;
+    };
+
+    const auto nonAscii = juce::String::fromUTF8 ("\xc3\xa9");
+
+    struct Case
+    {
+        const char* what;
+        juce::String refused, accepted;
+    };
+
+    const std::vector<Case> cases {
+        { "elements: the save adds a PARAM per parameter left out",
+          stateXml ("", repeated ("<E/>", 4000)), stateXml ("", repeated ("<E/>", 3900)) },
+        { "root attributes: the save adds the versions and a name",
+          stateXml (attributes (255), ""), stateXml (attributes (253), "") },
+        { "escaped '>' in the preset name",
+          stateXml (" presetName=\"" + repeated (">", 100000) + "\"", ""), stateXml (" presetName=\"" + repeated (">", 50000) + "\"", "") },
+        { "non-ASCII preset name written as references",
+          stateXml (" presetName=\"" + repeated (nonAscii, 50000) + "\"", ""), stateXml (" presetName=\"" + repeated (nonAscii, 20000) + "\"", "") },
+    };
+
+    for (const auto& testCase : cases)
+    {
+        SCOPED_TRACE (testCase.what);
+        KestrelwaveAudioProcessor p;
+        setRaw (p, "masterMakeup", 3.0f);
+        p.setPresetName ("Kept");
+        const auto before = allRawValues (p);
+
+        EXPECT_FALSE (load (p, makeBlock (testCase.refused)));
+        EXPECT_EQ (allRawValues (p), before);
+        EXPECT_EQ (p.getPresetName(), "Kept");
+
+        ASSERT_TRUE (load (p, makeBlock (testCase.accepted)));
+        EXPECT_FLOAT_EQ (raw (p, "masterMakeup"), 3.0f);
+
+        // The accepted one saves into a block that loads again, also under the longest name a
+        // preset file can give it.
+        p.setPresetName (repeated (nonAscii, 127));
+        auto block = saveState (p);
+        KestrelwaveAudioProcessor next;
+        EXPECT_TRUE (load (next, block));
+        EXPECT_EQ (next.getPresetName(), p.getPresetName());
+    }
+}
