@@ -91,6 +91,30 @@ int main (int argc, char** argv)
     write ("text-after-nul", container (partial + juce::String ("\0<garbage/>", 11)));
     write ("entities", container (stateXml (" presetName=\"&amp;&lt;&#x2014;&#169;\"", "<!-- note --><![CDATA[text]]>" + param ("band0Gain", "&#50;"))));
 
+    // States that once got past the reader: attributes JUCE's tree reader decoded as base64 into
+    // blocks of the size their text names, entries of other kinds or repeated PARAMs that reached
+    // a parameter or moved the saved bands, and states whose save grew past the reader's limits.
+    write ("base64-negative", container (stateXml (" base64:blob=\"-1.\"", "")));
+    write ("base64-huge", container (stateXml ("", "<PARAM id=\"band0Gain\" value=\"2\" base64:v=\"2147483647.\"/>")));
+    write ("base64-large", container (stateXml (" base64:blob=\"268435456.\"", param ("band0Gain", "3"))));
+    write ("other-kind-nan", container (stateXml ("", param ("band0Gain", "1") + "<M id=\"band0Gain\" value=\"nan\"/>")));
+    write ("stray-root", container (stateXml ("", "<M id=\"rootNote\" value=\"22\"/>")));
+    write ("root-twice", container (stateXml ("", param ("rootNote", "2") + param ("rootNote", "7") + param ("band0FreqHz", "40"))));
+
+    juce::String manyElements, manyAttributes, escapedName, nonAsciiName;
+    for (int i = 0; i < 3900; ++i)
+        manyElements << "<E/>";
+    for (int i = 0; i < 252; ++i)
+        manyAttributes << " a" << i << "=\"1\"";
+    for (int i = 0; i < 12000; ++i)
+        escapedName << ">";
+    for (int i = 0; i < 6000; ++i)
+        nonAsciiName << juce::String::fromUTF8 ("\xc3\xa9\xf0\x9f\x8e\xb8");
+    write ("many-elements", container (stateXml ("", manyElements)));
+    write ("many-attributes", container (stateXml (manyAttributes, "")));
+    write ("escaped-name", container (stateXml (" presetName=\"" + escapedName + "\"", "")));
+    write ("non-ascii-name", container (stateXml (" presetName=\"" + nonAsciiName + "\"", "")));
+
     const std::string cutSequence = "<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f";
     juce::MemoryOutputStream notUtf8;
     notUtf8.writeInt (0x21324356);

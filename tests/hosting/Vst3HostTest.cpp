@@ -1,5 +1,6 @@
 // Loads the built Kestrelwave.vst3 through JUCE's own VST3 hosting code and drives it as a host would.
 #include "gui/GuiTestSupport.h"
+#include "support/HostileXml.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -561,4 +562,84 @@ TEST_F (Vst3HostTest, EverySaveOnAHostThreadWhileTheRootIsAutomatedIsConsistent)
         EXPECT_NEAR (bandFrequencyHz (*fresh, bandNames[static_cast<size_t> (band)]), noteHz (saved.root, band + 1), 0.05) << "band " << band;
 
     instance->releaseResources();
+}
+
+namespace
+{
+// What JUCE's host saves, with the module's own state block replaced by another.
+juce::MemoryBlock withComponentBlock (const juce::MemoryBlock& hostState, const juce::MemoryBlock& block)
+{
+    auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return {};
+
+    component->deleteAllTextElements();
+    component->addTextElement (block.toBase64Encoding());
+    juce::MemoryBlock result;
+    juce::AudioProcessor::copyXmlToBinary (*head, result);
+    return result;
+}
+
+juce::MemoryBlock stateBlock (const std::string& text)
+{
+    juce::MemoryOutputStream out;
+    out.writeInt (0x21324356);
+    out.writeInt (static_cast<int> (text.size()));
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return out.getMemoryBlock();
+}
+
+std::vector<float> normalisedValues (juce::AudioPluginInstance& instance)
+{
+    std::vector<float> values;
+    for (auto* parameter : instance.getParameters())
+        values.push_back (parameter->getValue());
+    return values;
+}
+} // namespace
+
+// States that got past the reader to harm, given to the module as a host restores a project: the
+// module keeps running, every value stays finite, nothing moves, and its next save loads again.
+TEST_F (Vst3HostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
+{
+    for (const auto& crafted : kestrelwave::testsupport::craftedStateTexts())
+    {
+        SCOPED_TRACE (crafted.what);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        findParameter (*instance, "Master Makeup")->setValueNotifyingHost (0.75f);
+        kestrelwave::testing::pumpMessages (50);
+
+        juce::MemoryBlock before;
+        instance->getStateInformation (before);
+        const auto bandsBefore = readBlock (before).bandsHz;
+        const auto hostState = withComponentBlock (before, stateBlock (crafted.text));
+        ASSERT_FALSE (hostState.isEmpty());
+
+        instance->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+        kestrelwave::testing::pumpMessages (50);
+
+        const auto values = normalisedValues (*instance);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE (std::isfinite (values[i])) << "parameter " << i;
+
+        EXPECT_EQ (findParameter (*instance, "Master Makeup")->getCurrentValueAsText().getFloatValue(), 6.0f);
+
+        juce::MemoryBlock saved;
+        instance->getStateInformation (saved);
+        EXPECT_LT (saved.getSize(), 128u * 1024u);
+
+        const auto savedBands = readBlock (saved).bandsHz;
+        for (size_t band = 0; band < savedBands.size(); ++band)
+            EXPECT_NEAR (savedBands[band], bandsBefore[band], 1.0e-3) << "band " << band;
+
+        auto next = createInstance();
+        ASSERT_NE (next, nullptr);
+        next->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
+        kestrelwave::testing::pumpMessages (50);
+        EXPECT_EQ (normalisedValues (*next), values);
+    }
 }

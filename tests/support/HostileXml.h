@@ -50,6 +50,48 @@ inline std::vector<std::pair<std::string, std::string>> hostileStateTexts()
     };
 }
 
+// State texts that the reader once let through to harm: attributes JUCE's tree reader decoded as
+// base64 into blocks of the size their text names (an abort, gigabytes, a 358 MB save); entries
+// that are no PARAM, or a second PARAM, reaching a parameter (NaN) or moving the bands a save
+// holds; and states whose save grew past the reader's limits, so that it never loaded again.
+// The first kind loads, harmlessly; a state whose save would not load is refused.
+struct CraftedState
+{
+    std::string what, text;
+    bool accepted;
+};
+
+inline std::vector<CraftedState> craftedStateTexts()
+{
+    const auto repeat = [] (const std::string& piece, int times)
+    {
+        std::string text;
+        for (int i = 0; i < times; ++i)
+            text += piece;
+        return text;
+    };
+
+    std::string attributes;
+    for (int i = 0; i < 255; ++i)
+        attributes += " a" + std::to_string (i) + "=\"1\"";
+
+    return {
+        { "base64 attribute of length -1", "<KestrelwaveV5 base64:blob=\"-1.\"/>", true },
+        { "base64 attribute of length 2^31 - 1", "<KestrelwaveV5 base64:blob=\"2147483647.\"/>", true },
+        { "base64 attribute of length 2^28 on a PARAM",
+          "<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"2\" base64:blob=\"268435456.\"/></KestrelwaveV5>", true },
+        { "NaN in an element that is no PARAM",
+          "<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"1\"/><M id=\"band0Gain\" value=\"nan\"/></KestrelwaveV5>", true },
+        { "a stray root note", "<KestrelwaveV5><M id=\"rootNote\" value=\"22\"/></KestrelwaveV5>", true },
+        { "the root note twice",
+          "<KestrelwaveV5><PARAM id=\"rootNote\" value=\"2\"/><PARAM id=\"rootNote\" value=\"7\"/></KestrelwaveV5>", true },
+        { "4096 elements", "<KestrelwaveV5>" + repeat ("<E/>", 4095) + "</KestrelwaveV5>", false },
+        { "255 root attributes", "<KestrelwaveV5" + attributes + "/>", false },
+        { "100 kB of '>' in the preset name", "<KestrelwaveV5 presetName=\"" + repeat (">", 100000) + "\"/>", false },
+        { "non-ASCII preset name", "<KestrelwaveV5 presetName=\"" + repeat ("\xc3\xa9", 50000) + "\"/>", false },
+    };
+}
+
 // ui_settings.xml contents.
 inline std::vector<std::pair<std::string, std::string>> hostileSettingsTexts()
 {

@@ -305,6 +305,67 @@ TEST_F (PresetManagerTest, AFileThatHoldsNoStateIsRefusedWithoutATrace)
     EXPECT_EQ (processor.undoManager.getUndoDescriptions(), history);
 }
 
+// Presets that got past the reader to harm, loaded by Browse, ">" and "<": each either loads
+// harmlessly (every value finite, the bands where they were) or is refused without a trace, and
+// a later preset load is undone back to it, which needs its save to load again.
+TEST_F (PresetManagerTest, CraftedPresetsLoadHarmlesslyAndALaterLoadIsUndoneBackToThem)
+{
+    writeUserPresets();
+    const auto craftedFolder = config.presetFolder().getChildFile ("crafted");
+    craftedFolder.createDirectory();
+
+    for (const auto& crafted : kestrelwave::testsupport::craftedStateTexts())
+    {
+        SCOPED_TRACE (crafted.what);
+        const auto block = makeBlock (juce::String::fromUTF8 (crafted.text.data(), static_cast<int> (crafted.text.size())));
+        const auto file = craftedFolder.getChildFile ("crafted.kwpreset");
+        ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
+
+        for (const auto& load : std::vector<std::function<void()>> {
+                 [&] { manager.onLoadPresetChosen (file); },
+                 [&] { config.presetFolder().getChildFile ("alpha.kwpreset").moveFileTo (config.presetFolder().getChildFile ("alpha.bak"));
+                       file.copyFileTo (config.presetFolder().getChildFile ("alpha.kwpreset"));
+                       manager.scanPresetFolder();
+                       processor.currentPresetIndex.store (-1);
+                       manager.selectNextPreset(); } })
+        {
+            processor.undoManager.clearUndoHistory();
+            setRaw (processor, "band1Gain", -2.0f);
+            processor.setPresetName ("Mine");
+            processor.commitParameterChanges();
+            const auto before = allRawValues (processor);
+
+            load();
+            const auto loaded = allRawValues (processor);
+
+            for (const auto& [id, value] : loaded)
+                EXPECT_TRUE (std::isfinite (value)) << id;
+
+            for (int band = 0; band < 5; ++band)
+                EXPECT_FLOAT_EQ (bandFreq (processor, band), before.at (kestrelwave::bandParameterId (band, "FreqHz").toStdString()));
+
+            if (! crafted.accepted)
+            {
+                EXPECT_EQ (loaded, before);
+                EXPECT_EQ (processor.getPresetName(), "Mine");
+            }
+
+            const auto nameAfterLoad = processor.getPresetName();
+            manager.onLoadPresetChosen (config.presetFolder().getChildFile ("gamma.kwpreset"));
+            EXPECT_FLOAT_EQ (raw (processor, "band1Gain"), 3.0f);
+            manager.onUndoClicked();
+            EXPECT_EQ (allRawValues (processor), loaded);
+            EXPECT_EQ (processor.getPresetName(), nameAfterLoad);
+
+            if (config.presetFolder().getChildFile ("alpha.bak").existsAsFile())
+            {
+                config.presetFolder().getChildFile ("alpha.bak").moveFileTo (config.presetFolder().getChildFile ("alpha.kwpreset"));
+                manager.scanPresetFolder();
+            }
+        }
+    }
+}
+
 TEST_F (PresetManagerTest, SaveWritesTheStateUnderTheFileNameAndSelectsIt)
 {
     writeUserPresets();
