@@ -28,12 +28,17 @@ double antiKeyBandFrequency (int band, int root, bool minor) noexcept
 AntiKeyManager::AntiKeyManager (KestrelwaveAudioProcessor& processorToUse)
     : processor (processorToUse)
 {
+    processor.setHostFollowUpParticipant ([this] { followHostChange(); });
+
     for (const auto* id : watchedParameters)
         processor.apvts.addParameterListener (id, this);
 }
 
 AntiKeyManager::~AntiKeyManager()
 {
+    // Waits for work of the manager's that runs after a host's change.
+    processor.setHostFollowUpParticipant (nullptr);
+
     for (const auto* id : watchedParameters)
         processor.apvts.removeParameterListener (id, this);
 
@@ -46,8 +51,13 @@ void AntiKeyManager::parameterChanged (const juce::String&, float)
 {
     if (! juce::MessageManager::existsAndIsCurrentThread())
     {
-        changePending.store (true);
-        offThreadChanges.wakeWatcher();
+        // A host's load on its own thread brings the bands; the manager takes up the switches.
+        if (processor.isLoadingState.load())
+            loadPending.store (true);
+        else
+            changePending.store (true);
+
+        processor.scheduleHostFollowUp();
         return;
     }
 
@@ -64,40 +74,47 @@ void AntiKeyManager::parameterChanged (const juce::String&, float)
     // The rest of the state is still being loaded: the manager follows it once the load is over.
     if (processor.isLoadingState.load())
     {
-        loadPending = true;
+        loadPending.store (true);
         triggerAsyncUpdate();
         return;
     }
 
     // Inside the product's own steps (which hold the state lock) the placement is part of the
-    // step. A host's own parameter call is answered on the message loop, where the band moves
-    // reach the host (see KestrelwaveAudioProcessor::parameterChanged).
+    // step.
     if (processor.isInsideUndoStep())
     {
         place();
         return;
     }
 
+    // A host's own parameter call on the message thread.
     changePending.store (true);
-    triggerAsyncUpdate();
+    processor.scheduleHostFollowUp();
 }
 
 void AntiKeyManager::handleAsyncUpdate()
 {
-    const bool onlyALoad = loadPending && ! changePending.load();
-    loadPending = false;
+    const bool onlyALoad = loadPending.exchange (false) && ! changePending.load();
 
     if (onlyALoad)
-        followLoadedState();
+        processor.withStateLock ([this] { followLoadedState(); });
     else
-        processor.performUndoStep ({}, [this] { place(); }, false); // the noted switch joins the step
+        processor.performUndoStep ({}, [this] { place(); }, false); // a noted switch joins the step
+}
+
+void AntiKeyManager::followHostChange()
+{
+    if (changePending.load())
+        place();
+    else if (loadPending.exchange (false))
+        followLoadedState();
 }
 
 void AntiKeyManager::place()
 {
     const KestrelwaveAudioProcessor::ScopedStateLock lock (processor);
     changePending.store (false);
-    loadPending = false;
+    loadPending.store (false);
 
     // A root change moves the bands first (and names the step "Root Note Change"); the placement
     // below then overwrites them for the new root.
@@ -129,7 +146,7 @@ void AntiKeyManager::place()
         processor.nameUndoStep ("Anti-Key: restore");
         busy = true;
 
-        if (root == savedRoot)
+        if (root == savedRoot.load())
         {
             for (int band = 0; band < numBands; ++band)
                 if (auto* parameter = processor.apvts.getParameter (bandParameterId (band, "FreqHz")))
@@ -149,7 +166,7 @@ void AntiKeyManager::followRestoredState()
 {
     // What was saved when Anti-Key went on stays saved, so undoing a restore (or an Init) and
     // switching off again brings back the same frequencies.
-    active = isEnabled() && savedRoot >= 0;
+    active = isEnabled() && savedRoot.load() >= 0;
 }
 
 void AntiKeyManager::followLoadedState()

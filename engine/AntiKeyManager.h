@@ -1,7 +1,5 @@
 #pragma once
 
-#include "engine/PendingFlagWatch.h"
-
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
@@ -23,13 +21,14 @@ double antiKeyBandFrequency (int band, int root, bool minor) noexcept;
 // is on, and puts them back when it goes off. Owned by the editor: without an editor the Anti-Key
 // switches move nothing.
 //
-// The placement runs on the message thread, under the processor's state lock. A change of one of
-// the three parameters inside the product's own undo steps (the editor's switches, Init, the note
-// buttons) is carried out there and then, as part of the step; undo, redo and preset loads bring
-// their own band frequencies, so there the manager only follows what they restored. Another
-// change on the message thread (a host's own parameter call) triggers the asynchronous update; one
-// from any other thread, the host's audio thread included, is only noted (an atomic flag) that a
-// PendingFlagWatch hands to the message thread, because posting a message would lock and allocate.
+// The placement runs under the processor's state lock. A change of one of the three parameters
+// inside the product's own undo steps (the editor's switches, Init, the note buttons) is carried
+// out there and then, as part of the step; undo, redo and preset loads bring their own band
+// frequencies, so there the manager only follows what they restored. A host's own change (its
+// automation, its controls, on whatever thread) is only noted (an atomic flag): the placement is
+// part of the work that follows the host's change, which the processor runs once the host is
+// done (KestrelwaveAudioProcessor::performHostFollowUps), so that it reaches the host as the
+// host's doing and not as the user's edit.
 class AntiKeyManager final : public juce::AudioProcessorValueTreeState::Listener,
                              public juce::AsyncUpdater
 {
@@ -39,7 +38,8 @@ public:
 
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
-    // The placement as an undo step of its own; message thread only.
+    // The placement as an undo step of its own (or, after a load on the message thread, taking up
+    // the loaded switches); message thread only.
     void handleAsyncUpdate() override;
 
     void setEnabled (bool shouldBeEnabled);
@@ -49,9 +49,12 @@ public:
     bool isMinorMode() const;
     int getRootNote() const;
 
-    bool isActive() const noexcept { return active; }
+    bool isActive() const noexcept { return active.load(); }
 
 private:
+    // Part of the work that follows a host's change, under the state lock.
+    void followHostChange();
+
     // The placement itself, inside the step under way and under the state lock.
     void place();
 
@@ -65,15 +68,12 @@ private:
     float readRaw (const char* parameterID, float fallback) const;
 
     KestrelwaveAudioProcessor& processor;
-    bool active = false;
-    juce::int32 savedRoot = -1;
-    std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them
+    std::atomic<bool> active { false };
+    std::atomic<int> savedRoot { -1 };
+    std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them; under the state lock
     std::atomic<bool> busy { false };
     std::atomic<bool> changePending { false };
-    bool loadPending = false; // message thread only
-
-    // Hands changes noted off the message thread to it.
-    PendingFlagWatch offThreadChanges { changePending, [this] { if (changePending.load()) handleAsyncUpdate(); } };
+    std::atomic<bool> loadPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AntiKeyManager)
 };

@@ -69,11 +69,20 @@ KestrelwaveAudioProcessor::KestrelwaveAudioProcessor()
 
     apvts.addParameterListener (ids::rootNote, this);
 
+    for (const auto& id : bandFrequencyIds)
+        apvts.addParameterListener (id, this);
+
     logLoadBanner (wrapperTypeName (static_cast<int> (wrapperType)));
 }
 
 KestrelwaveAudioProcessor::~KestrelwaveAudioProcessor()
 {
+    // Work that follows a host's change is finished or never starts: it uses what goes below.
+    hostFollowUps.stop();
+
+    for (const auto& id : bandFrequencyIds)
+        apvts.removeParameterListener (id, this);
+
     apvts.removeParameterListener (ids::rootNote, this);
     prepared.store (false);
 }
@@ -99,6 +108,16 @@ void KestrelwaveAudioProcessor::installHostOrderedStateTree()
     }
 
     apvts.replaceState (tree); // under the tree state's lock: its timer may already be running
+}
+
+std::array<juce::String, numBands> KestrelwaveAudioProcessor::makeBandFrequencyIds()
+{
+    std::array<juce::String, numBands> ids;
+
+    for (int band = 0; band < numBands; ++band)
+        ids[static_cast<size_t> (band)] = bandParameterId (band, "FreqHz");
+
+    return ids;
 }
 
 void KestrelwaveAudioProcessor::clearBandParameterPointers() noexcept

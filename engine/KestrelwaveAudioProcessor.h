@@ -2,8 +2,8 @@
 
 #include "engine/AnalyserTransform.h"
 #include "engine/BandDsp.h"
+#include "engine/HostFollowUps.h"
 #include "engine/ParameterLayout.h"
-#include "engine/PendingFlagWatch.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_dsp/juce_dsp.h>
@@ -53,7 +53,7 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // "rootNote" listener.
+    // "rootNote" and band frequency listener.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // A band's frequency (FreqHz clamped to 20..20000; the C of its octave when missing) and its
@@ -83,17 +83,50 @@ public:
     // Sets a band's FreqHz (snapped, normalised, host notified); nothing when it is missing.
     void setBandFrequency (int band, double hz);
 
-    // Carries out a root-note change that is still waiting for the message thread (one made
-    // outside the product's own undo steps: a host's automation or its own controls): moves the
-    // bands to the current root as one "Root Note Change" step. Message thread only.
-    void applyPendingRootMove();
+    // Carries out now, on the calling thread, what follows from the host's own changes made so
+    // far (the band moves of its root note, the Anti-Key placement), as the watcher thread does it
+    // once the host's changes are all in. Any thread but the audio thread; the message thread
+    // only in tests, since JUCE's VST3 wrapper takes changes made there for the user's.
+    void performHostFollowUps();
 
-    // Moves the bands from the root they belong to onto the current root, as part of the undo step
-    // under way (named "Root Note Change" unless it has a name). Message thread, under the state lock.
+    // Moves every band whose frequency belongs to another root onto the current root, as part of
+    // the undo step under way (named "Root Note Change" unless it has a name). Under the state lock.
     void moveBandsToCurrentRoot();
 
-    // True while a root-note change waits for the message thread.
+    // True while a root-note change that a host made waits to move the bands.
     bool hasPendingRootMove() const noexcept { return rootMovePending.load(); }
+
+    // True while work that follows a host's change waits to run; work that runs holds the state lock.
+    bool hasHostFollowUpsWaiting() const noexcept { return rootMovePending.load() || hostFollowUps.isDue(); }
+
+    // The root a band's frequency belongs to: the root note it was set under, or moved to.
+    int rootOfBand (int band) const noexcept;
+
+    // Work of another object that follows a host's own change (the Anti-Key manager's placement):
+    // run by performHostFollowUps after the band moves, under the state lock, while the work
+    // waits (see scheduleHostFollowUp). Set and cleared on the message thread.
+    void setHostFollowUpParticipant (std::function<void()> participant);
+
+    // A host's own change left work to the participant: schedules performHostFollowUps. Real-time
+    // safe on every thread but the message thread.
+    void scheduleHostFollowUp() noexcept { hostFollowUps.schedule(); }
+
+    // Marks a host call that applies a batch of parameter changes (a CLAP process or flush): the
+    // work that follows them starts when the whole batch is in. Real-time safe.
+    class ScopedHostChangeBatch
+    {
+    public:
+        explicit ScopedHostChangeBatch (KestrelwaveAudioProcessor& processorToMark) noexcept : scheduler (processorToMark.hostFollowUps)
+        {
+            scheduler.beginHostBatch();
+        }
+
+        ~ScopedHostChangeBatch() { scheduler.endHostBatch(); }
+
+    private:
+        HostFollowUpScheduler& scheduler;
+        JUCE_DECLARE_NON_COPYABLE (ScopedHostChangeBatch)
+    };
 
     // Records every parameter change not yet written into the state tree as steps of the open undo
     // transaction, so that a transaction named before a group of writes really holds them.
@@ -114,7 +147,8 @@ public:
     // and listeners may act at once.
     bool isInsideUndoStep() const noexcept;
 
-    // Names the step under way unless it has a name; inside performUndoStep only.
+    // Names the step under way unless it has a name: inside performUndoStep, or for the step that
+    // records what performHostFollowUps changed.
     void nameUndoStep (const juce::String& name);
 
     //==============================================================================
@@ -225,31 +259,6 @@ private:
     //==============================================================================
     // State block and root-note internals.
 
-    // Runs applyPendingRootMove on the message thread: posted at once when the change came from
-    // the message thread; a change from the audio thread (host automation), which must neither
-    // lock nor allocate as posting a message would, is picked up by the watch on its flag.
-    class RootMoveScheduler final : private juce::AsyncUpdater
-    {
-    public:
-        explicit RootMoveScheduler (KestrelwaveAudioProcessor& ownerToUse)
-            : owner (ownerToUse), offThreadMoves (owner.rootMovePending, [this] { owner.applyPendingRootMove(); })
-        {
-        }
-
-        ~RootMoveScheduler() override { cancelPendingUpdate(); }
-
-        void postFromMessageThread() { triggerAsyncUpdate(); }
-
-        // After rootMovePending was set; real-time safe.
-        void postFromAnyThread() noexcept { offThreadMoves.wakeWatcher(); }
-
-    private:
-        void handleAsyncUpdate() override { owner.applyPendingRootMove(); }
-
-        KestrelwaveAudioProcessor& owner;
-        PendingFlagWatch offThreadMoves;
-    };
-
     // Brings a block's tree into the form the live tree must have after the load, so the next save
     // reproduces it: every parameter has a PARAM entry carrying a finite value, and no property
     // name appears twice on one element.
@@ -261,16 +270,29 @@ private:
 
     void replaceStateTree (const juce::ValueTree& tree);
 
-    // Writes into a copy of the state the band frequencies that its root implies: the copy's
-    // bands belong to bandsRoot, which differs from its root while a move is waiting.
+    // Writes into a copy of the state the band frequencies that its root implies: each band's
+    // value in the copy belongs to rootOfBand, which differs from the copy's root while a move
+    // waits.
     void moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const;
 
-    // The root the band frequencies belong to: changed with the bands, under the state lock (moves,
-    // snaps, loads, undo and redo), so a save that holds the lock reads the pair consistently.
-    std::atomic<int> bandsRoot { 0 };
+    // Names the undo step that records what the last performHostFollowUps changed. Message thread.
+    void nameHostFollowUpStep();
 
-    // A root-note move waiting for the message thread.
+    // "band0FreqHz".."band4FreqHz", made once: the listener compares them on the audio thread.
+    static std::array<juce::String, numBands> makeBandFrequencyIds();
+    const std::array<juce::String, numBands> bandFrequencyIds = makeBandFrequencyIds();
+
+    // The root each band's frequency belongs to. Set by every move, snap and load under the state
+    // lock, and by the band listener (to the current root) whenever anything else sets a band: a
+    // host's value, a user's drag, undo and redo.
+    std::array<std::atomic<int>, numBands> bandRoots {};
+
+    // A root-note change that a host made waits to move the bands.
     std::atomic<bool> rootMovePending { false };
+
+    // The name of the undo step for what performHostFollowUps changed; under the state lock.
+    juce::String hostFollowUpStepName;
+    std::function<void()> hostFollowUpParticipant;
 
     // Undo-step bookkeeping, message thread only: how deep performUndoStep calls are nested and
     // whether the step under way has its name.
@@ -280,7 +302,7 @@ private:
     // See ScopedStateLock.
     juce::CriticalSection stateLock;
 
-    RootMoveScheduler rootMoveScheduler { *this };
+    HostFollowUpScheduler hostFollowUps { [this] { performHostFollowUps(); }, [this] { nameHostFollowUpStep(); } };
 
     //==============================================================================
     // Audio path internals: band settings, block processing, modules, meters and analyser.

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -12,15 +13,22 @@ namespace kestrelwave
 {
 struct PendingFlagWatch::Entry
 {
-    Entry (const std::atomic<bool>& flagToWatch, std::function<void()> callback)
-        : flag (flagToWatch), onMessageThread (std::move (callback))
+    Entry (const std::atomic<bool>& flagToWatch, std::function<void()> callbackToUse, Delivery deliveryToUse)
+        : flag (flagToWatch), callback (std::move (callbackToUse)), delivery (deliveryToUse)
     {
     }
 
     const std::atomic<bool>& flag;
-    std::function<void()> onMessageThread;
+    std::function<void()> callback;
+    const Delivery delivery;
     std::atomic<bool> alive { true };
     std::atomic<bool> posted { false };
+
+    // Watcher-thread delivery: the earliest time of the call, as Clock ticks.
+    std::atomic<Clock::rep> notBefore { Clock::time_point::min().time_since_epoch().count() };
+
+    // Held while the call back runs on the watcher thread, so that the destructor can wait for it.
+    std::mutex running;
 };
 
 class PendingFlagWatch::Watcher
@@ -59,17 +67,70 @@ public:
 private:
     void run()
     {
+        std::vector<std::shared_ptr<Entry>> due;
+        auto nextDeadline = Clock::time_point::max();
+
         while (! quitting.load())
         {
-            if (sem_wait (&wakeUp) != 0 && errno == EINTR)
+            // After calls, the flags are looked at once more before sleeping: a call may have left
+            // its flag set with a later time.
+            if (due.empty() && waitUntil (nextDeadline) != 0 && errno == EINTR)
                 continue;
 
-            const std::lock_guard lock (mutex);
+            nextDeadline = Clock::time_point::max();
+            due.clear();
 
-            for (const auto& entry : entries)
-                if (entry->flag.load() && ! entry->posted.exchange (true))
-                    post (entry);
+            {
+                const std::lock_guard lock (mutex);
+                const auto now = Clock::now();
+
+                for (const auto& entry : entries)
+                {
+                    if (! entry->flag.load())
+                        continue;
+
+                    if (entry->delivery == Delivery::messageThread)
+                    {
+                        if (! entry->posted.exchange (true))
+                            post (entry);
+
+                        continue;
+                    }
+
+                    const Clock::time_point notBefore { Clock::duration { entry->notBefore.load() } };
+
+                    if (notBefore <= now)
+                        due.push_back (entry);
+                    else
+                        nextDeadline = std::min (nextDeadline, notBefore);
+                }
+            }
+
+            // Outside the watcher's lock: a call back may take its owner's locks, and its owner
+            // may make or destroy watches meanwhile.
+            for (const auto& entry : due)
+            {
+                const std::lock_guard running (entry->running);
+
+                if (entry->alive.load())
+                    entry->callback();
+            }
         }
+    }
+
+    // sem_wait, or sem_clockwait on the steady clock's own clock until the deadline.
+    int waitUntil (Clock::time_point deadline)
+    {
+        if (deadline == Clock::time_point::max())
+            return sem_wait (&wakeUp);
+
+        const auto sinceEpoch = deadline.time_since_epoch();
+        const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (sinceEpoch);
+        const timespec until { static_cast<time_t> (seconds.count()),
+                               static_cast<long> (std::chrono::duration_cast<std::chrono::nanoseconds> (sinceEpoch - seconds).count()) };
+
+        const auto result = sem_clockwait (&wakeUp, CLOCK_MONOTONIC, &until);
+        return result != 0 && errno == ETIMEDOUT ? 0 : result;
     }
 
     static void post (const std::shared_ptr<Entry>& entry)
@@ -79,7 +140,7 @@ private:
             entry->posted.store (false);
 
             if (entry->alive.load())
-                entry->onMessageThread();
+                entry->callback();
         });
 
         // No message loop takes it (the application is shutting down).
@@ -94,8 +155,11 @@ private:
     std::thread thread;
 };
 
-PendingFlagWatch::PendingFlagWatch (const std::atomic<bool>& flagToWatch, std::function<void()> onMessageThread)
-    : entry (std::make_shared<Entry> (flagToWatch, std::move (onMessageThread)))
+static_assert (std::is_same_v<PendingFlagWatch::Clock, std::chrono::steady_clock>,
+               "the watcher waits on CLOCK_MONOTONIC, which is the steady clock's on Linux");
+
+PendingFlagWatch::PendingFlagWatch (const std::atomic<bool>& flagToWatch, std::function<void()> callback, Delivery delivery)
+    : entry (std::make_shared<Entry> (flagToWatch, std::move (callback), delivery))
 {
     watcher->add (entry);
 
@@ -106,13 +170,20 @@ PendingFlagWatch::PendingFlagWatch (const std::atomic<bool>& flagToWatch, std::f
 
 PendingFlagWatch::~PendingFlagWatch()
 {
-    // A call already posted still holds the entry; it finds the watch gone.
+    // A call already posted still holds the entry; it finds the watch gone. A call running on the
+    // watcher thread is waited for.
     entry->alive.store (false);
     watcher->remove (entry);
+    const std::lock_guard waitForARunningCall (entry->running);
 }
 
 void PendingFlagWatch::wakeWatcher() noexcept
 {
     watcher->wake();
+}
+
+void PendingFlagWatch::callNoEarlierThan (Clock::time_point time) noexcept
+{
+    entry->notBefore.store (time.time_since_epoch().count());
 }
 } // namespace kestrelwave

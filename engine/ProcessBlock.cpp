@@ -123,6 +123,9 @@ void KestrelwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 {
     juce::ScopedNoDenormals noDenormals;
 
+    // A host's parameter changes for this block are all in: what follows from them may start.
+    hostFollowUps.audioBlockStarts();
+
     if (! prepared.load())
     {
         if (! buffer.hasBeenCleared())

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace kestrelwave
 {
@@ -38,17 +39,39 @@ double transposeBandFrequency (double hz, int oldRoot, int newRoot, int octave) 
 }
 
 //==============================================================================
-// Called on whichever thread changed "rootNote", possibly the audio thread. Inside one of the
-// product's own steps on the message thread (note buttons, Init; the step holds the state lock)
-// the bands move here and then, as part of that step. Any other change (a host's automation on
-// its audio thread, or its own parameter call on the message thread, inside which a VST3
-// wrapper would not pass the band moves on to the host) is handed to the message loop: nothing
-// here then locks, allocates or touches the undo manager, and a save meanwhile stores the moved
-// bands all the same.
+// Called on whichever thread changed "rootNote" or a band's frequency, possibly the audio thread.
+//
+// Inside one of the product's own steps on the message thread (note buttons, Init; the step holds
+// the state lock) a root change moves the bands there and then, as part of that step. Any other
+// root change is a host's (its automation on its audio thread, its own controls or parameter list
+// on another): the move is left to performHostFollowUps, which runs once everything the host sent
+// with the change is in. Nothing here then locks, allocates or touches the undo manager, and a
+// save meanwhile stores the moved bands all the same.
+//
+// Whatever sets a band's frequency otherwise (a host, a user's drag, undo and redo) ties it to the
+// root of that moment, so a move leaves a band alone that a host set after its root change.
 void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterID, float newValue)
 {
     if (parameterID != ids::rootNote)
+    {
+        for (int band = 0; band < numBands; ++band)
+        {
+            if (parameterID == bandFrequencyIds[static_cast<size_t> (band)])
+            {
+                // The root parameter's own value: other listeners of a root change (the Anti-Key
+                // manager's) may set bands before this one has heard of it.
+                if (! isLoadingState.load())
+                {
+                    bandRoots[static_cast<size_t> (band)].store (rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0);
+                    hostFollowUps.hostChangedAgain();
+                }
+
+                return;
+            }
+        }
+
         return;
+    }
 
     const int newRoot = rootNoteFromValue (newValue);
     const int oldRoot = lastRootNote.exchange (newRoot);
@@ -56,60 +79,90 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
     if (isLoadingState.load() || newRoot == oldRoot)
         return;
 
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread())
     {
-        rootMovePending.store (true);
-        rootMoveScheduler.postFromAnyThread();
-        return;
-    }
+        if (undoManager.isPerformingUndoRedo())
+        {
+            // Undo and redo restore the band frequencies from the same history step; moving them
+            // here as well would move them twice.
+            for (auto& root : bandRoots)
+                root.store (newRoot);
 
-    if (undoManager.isPerformingUndoRedo())
-    {
-        // Undo and redo restore the band frequencies from the same history step; moving them
-        // here as well would move them twice.
-        bandsRoot.store (newRoot);
-        return;
-    }
+            return;
+        }
 
-    if (isInsideUndoStep())
-    {
-        moveBandsToCurrentRoot();
-        return;
+        if (isInsideUndoStep())
+        {
+            moveBandsToCurrentRoot();
+            return;
+        }
     }
 
     rootMovePending.store (true);
-    rootMoveScheduler.postFromMessageThread();
+    hostFollowUps.schedule();
 }
 
-void KestrelwaveAudioProcessor::applyPendingRootMove()
+int KestrelwaveAudioProcessor::rootOfBand (int band) const noexcept
 {
-    if (! rootMovePending.load() || undoManager.isPerformingUndoRedo())
-        return;
+    return band >= 0 && band < numBands ? bandRoots[static_cast<size_t> (band)].load() : 0;
+}
 
-    // The root change itself is still waiting for the state tree: it joins the move's step.
-    performUndoStep ({}, [this] { moveBandsToCurrentRoot(); }, false);
+void KestrelwaveAudioProcessor::setHostFollowUpParticipant (std::function<void()> participant)
+{
+    const ScopedStateLock lock (*this);
+    hostFollowUpParticipant = std::move (participant);
+}
+
+void KestrelwaveAudioProcessor::performHostFollowUps()
+{
+    const ScopedStateLock lock (*this);
+    const ScopedHostFollowUp followUp;
+
+    if (rootMovePending.load())
+        moveBandsToCurrentRoot();
+
+    if (hostFollowUpParticipant != nullptr)
+        hostFollowUpParticipant();
+
+    if (hostFollowUpStepName.isNotEmpty())
+        hostFollowUps.requestMessageThreadCall();
+}
+
+void KestrelwaveAudioProcessor::nameHostFollowUpStep()
+{
+    // The host's changes and what followed them, as one step of the name the work gave it; empty
+    // when the tree state recorded them before this call came.
+    const auto name = withStateLock ([this] { return std::exchange (hostFollowUpStepName, {}); });
+
+    if (name.isNotEmpty())
+        performUndoStep (name, [] {}, false);
 }
 
 void KestrelwaveAudioProcessor::moveBandsToCurrentRoot()
 {
     const ScopedStateLock lock (*this);
 
-    // Cleared before the root is read: a change from the audio thread after the read sets it again.
+    // Cleared before the root is read: a host's change after the read sets it again.
     rootMovePending.store (false);
 
     const int newRoot = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
-    const int oldRoot = bandsRoot.load();
-
-    if (oldRoot == newRoot)
-        return;
-
-    nameUndoStep ("Root Note Change");
+    bool named = false;
 
     for (int band = 0; band < numBands; ++band)
-        if (const auto* freq = bandParams[static_cast<size_t> (band)].freqHz)
-            setBandFrequency (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1));
+    {
+        auto& bandRoot = bandRoots[static_cast<size_t> (band)];
+        const int oldRoot = bandRoot.load();
+        const auto* freq = bandParams[static_cast<size_t> (band)].freqHz;
 
-    bandsRoot.store (newRoot);
+        if (oldRoot == newRoot || freq == nullptr)
+            continue;
+
+        if (! std::exchange (named, true))
+            nameUndoStep ("Root Note Change");
+
+        setBandFrequency (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1));
+        bandRoot.store (newRoot);
+    }
 }
 
 void KestrelwaveAudioProcessor::snapBandsToRoot()
@@ -122,9 +175,10 @@ void KestrelwaveAudioProcessor::snapBandsToRoot()
     const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
 
     for (int band = 0; band < numBands; ++band)
+    {
         setBandFrequency (band, noteToFrequency (root, band + 1));
-
-    bandsRoot.store (root);
+        bandRoots[static_cast<size_t> (band)].store (root);
+    }
 }
 
 void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const
@@ -135,18 +189,15 @@ void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy)
         return;
 
     const int newRoot = rootNoteFromValue (static_cast<float> (rootEntry.getProperty ("value")));
-    const int oldRoot = bandsRoot.load();
-
-    if (oldRoot == newRoot)
-        return;
 
     for (int band = 0; band < numBands; ++band)
     {
+        const int oldRoot = rootOfBand (band);
         const auto id = bandParameterId (band, "FreqHz");
         auto entry = findParameterEntry (copy, id);
         const auto* parameter = apvts.getParameter (id);
 
-        if (! entry.isValid() || parameter == nullptr)
+        if (oldRoot == newRoot || ! entry.isValid() || parameter == nullptr)
             continue;
 
         // The value the parameter takes when the move sets it, to the last bit.

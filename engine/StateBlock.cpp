@@ -192,11 +192,7 @@ juce::ValueTree KestrelwaveAudioProcessor::copyStateForSaving()
 {
     const ScopedStateLock lock (*this);
 
-    // A root-note move still waiting lands first where it can (the message thread), so that the
-    // live state and the saved one agree; on any other thread the copy gets the moved bands.
-    if (juce::MessageManager::existsAndIsCurrentThread())
-        applyPendingRootMove();
-
+    // A save changes nothing: a root-note move that still waits is made in the copy alone.
     auto copy = apvts.copyState();
     moveBandsOfCopyToItsRoot (copy);
     return copy;
@@ -273,10 +269,10 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
     isLoadingState.store (false);
 
     if (rootNoteParam != nullptr)
-    {
         lastRootNote.store (rootNoteFromValue (rootNoteParam->load()));
-        bandsRoot.store (lastRootNote.load());
-    }
+
+    for (auto& root : bandRoots)
+        root.store (lastRootNote.load());
 
     return true;
 }

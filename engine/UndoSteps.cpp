@@ -19,12 +19,10 @@ void KestrelwaveAudioProcessor::performUndoStep (const juce::String& name, const
         return;
     }
 
+    // Changes not yet in the state tree belong before this step. (Work that follows a host's
+    // change and still waits is the host's; it runs when the host is done.)
     if (keepEarlierChangesOut)
-    {
-        // A move still waiting and changes not yet in the state tree belong before this step.
-        applyPendingRootMove();
         commitParameterChanges();
-    }
 
     undoManager.beginNewTransaction (name);
     undoStepNamed = name.isNotEmpty();
@@ -46,6 +44,16 @@ bool KestrelwaveAudioProcessor::isInsideUndoStep() const noexcept
 
 void KestrelwaveAudioProcessor::nameUndoStep (const juce::String& name)
 {
+    if (ScopedHostFollowUp::isActiveOnThisThread() && ! isInsideUndoStep())
+    {
+        // Off the message thread the undo manager is not touched: the name waits for the message
+        // thread's call (under the state lock, which performHostFollowUps holds).
+        if (hostFollowUpStepName.isEmpty())
+            hostFollowUpStepName = name;
+
+        return;
+    }
+
     jassert (isInsideUndoStep());
 
     if (undoStepNamed)

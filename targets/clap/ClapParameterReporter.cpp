@@ -1,5 +1,7 @@
 #include "ClapParameterReporter.h"
 
+#include "engine/HostFollowUps.h"
+
 namespace kestrelwave::clapbridge
 {
 namespace
@@ -94,11 +96,12 @@ void ClapParameterReporter::audioProcessorParameterChanged (juce::AudioProcessor
 {
     const auto* applied = parameterBeingAppliedByHost;
 
-    if (applied != nullptr)
+    if (applied != nullptr || ScopedHostFollowUp::isActiveOnThisThread())
     {
-        // The host's own change is not echoed; what follows from it is shown but not recorded,
-        // because replaying the host's automation reproduces it.
-        if (processor.getParameters()[parameterIndex] == applied)
+        // The host's own change is not echoed; what follows from it, there and then or later (the
+        // bands its root note moves), is shown but neither recorded nor taken for an edit of the
+        // project, because replaying the host's automation reproduces it.
+        if (applied != nullptr && processor.getParameters()[parameterIndex] == applied)
             return;
 
         mark (parameterIndex, valueChanged);

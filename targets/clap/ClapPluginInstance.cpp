@@ -298,7 +298,9 @@ bool ClapPluginInstance::init()
     // keeps their first callbacks from running into a half-built object.
     JuceRuntime::onMessageThread ([this] { processor.reset (createPluginFilter()); });
 
-    if (processor == nullptr)
+    ours = dynamic_cast<KestrelwaveAudioProcessor*> (processor.get());
+
+    if (ours == nullptr)
         return false;
 
     parameters = std::make_unique<ClapParameterTable> (*processor);
@@ -646,7 +648,6 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
 
     // The processor refuses a block that is not one of its own, changing nothing; the host is
     // told it failed.
-    auto* ours = dynamic_cast<KestrelwaveAudioProcessor*> (processor.get());
     bool loaded = false;
 
     JuceRuntime::onMessageThread ([&]

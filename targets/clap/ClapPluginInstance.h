@@ -13,6 +13,11 @@
 #include <atomic>
 #include <memory>
 
+namespace kestrelwave
+{
+class KestrelwaveAudioProcessor;
+}
+
 namespace kestrelwave::clapbridge
 {
 // One CLAP plug-in instance: the processor that createPluginFilter makes, driven through the
@@ -118,6 +123,7 @@ private:
     // the processor before JUCE.
     std::shared_ptr<JuceRuntime> runtime;
     std::unique_ptr<juce::AudioProcessor> processor;
+    KestrelwaveAudioProcessor* ours = nullptr; // the same processor, as the product's own
     std::unique_ptr<ClapParameterTable> parameters;
     std::unique_ptr<ClapParameterReporter> reporter;
     ClapPlayHead playHead;

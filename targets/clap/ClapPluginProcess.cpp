@@ -2,6 +2,8 @@
 // Runs on the host's audio thread; nothing here allocates or locks.
 #include "ClapPluginInstance.h"
 
+#include "engine/KestrelwaveAudioProcessor.h"
+
 namespace kestrelwave::clapbridge
 {
 namespace
@@ -47,6 +49,10 @@ int32_t ClapPluginInstance::process (const clap_process_t& processData) noexcept
 
     const juce::ScopedNoDenormals noDenormals;
     const ClapParameterReporter::ScopedConsumer consumer;
+
+    // The host's events of this call come in whole before what follows from them starts (the bands
+    // that its root note moves), so a band value sent later in the block is kept as sent.
+    const KestrelwaveAudioProcessor::ScopedHostChangeBatch hostChanges (*ours);
 
     playHead.beginBlock (processData.transport, sampleRate);
 
@@ -226,6 +232,7 @@ void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const c
         return;
 
     const ClapParameterReporter::ScopedConsumer consumer;
+    const KestrelwaveAudioProcessor::ScopedHostChangeBatch hostChanges (*ours);
     const uint32_t numEvents = eventCount (in);
 
     for (uint32_t i = 0; i < numEvents; ++i)

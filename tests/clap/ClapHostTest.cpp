@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -752,6 +753,149 @@ TEST_F (ClapHostTest, ParameterEventsApplyInFlushAndInProcess)
     EXPECT_TRUE (run.allProcessed);
     EXPECT_NEAR (valueOf (instance, idOf ("band1Q")), 4.0, 1.0e-4);
     instance.plugin->deactivate (instance.plugin);
+}
+
+//==============================================================================
+namespace
+{
+double noteHz (int pitchClass, int octave)
+{
+    return 440.0 * std::pow (2.0, ((octave + 1) * 12 + pitchClass - 69) / 12.0);
+}
+
+// What the plug-in has left to report, from a flush on an audio thread as an active plug-in needs.
+std::vector<RecordedEvent> flushOnAnAudioThread (const PluginInstance& instance, const InputEventList& in = {})
+{
+    OutputEventList out;
+    std::thread audio ([&] { instance.extension<clap_plugin_params_t> (ids::params)->flush (instance.plugin, in.events(), out.events()); });
+    audio.join();
+    return out.recorded;
+}
+} // namespace
+
+// A root note that the host sends moves the bands it did not send after it, in the same block
+// or flush; the moves are the host's doing: the host is told of them with events it must not
+// record, and its project is not marked modified.
+TEST_F (ClapHostTest, AHostsRootChangeMovesOnlyTheBandsItDidNotSendAfterIt)
+{
+    struct Event
+    {
+        uint32_t time;
+        const char* stringId;
+        double value;
+    };
+
+    struct Case
+    {
+        const char* what;
+        std::vector<Event> events;
+        bool inFlush;
+        double expectedBand0;
+    };
+
+    const double band0MovedToF = 100.0 * std::pow (2.0, 5.0 / 12.0);
+    const std::vector<Case> cases {
+        { "process: root, then band at the same time", { { 0, "rootNote", 5.0 }, { 0, "band0FreqHz", 100.0 } }, false, 100.0 },
+        { "process: root, then band later in the block", { { 0, "rootNote", 5.0 }, { 128, "band0FreqHz", 100.0 } }, false, 100.0 },
+        { "process: band, then root later in the block", { { 0, "band0FreqHz", 100.0 }, { 128, "rootNote", 5.0 } }, false, band0MovedToF },
+        { "flush: root, then band", { { 0, "rootNote", 5.0 }, { 0, "band0FreqHz", 100.0 } }, true, 100.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.what);
+        PluginInstance instance (*module, host);
+        ASSERT_TRUE (instance.isValid());
+        ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+        const int dirtyBefore = host.markDirtyCalls;
+
+        const auto addEvents = [&c] (InputEventList& list)
+        {
+            for (const auto& event : c.events)
+                list.addParamValue (event.time, idOf (event.stringId), event.value);
+        };
+
+        std::vector<RecordedEvent> reported;
+
+        if (c.inFlush)
+        {
+            InputEventList in;
+            addEvents (in);
+            reported = flushOnAnAudioThread (instance, in);
+        }
+        else
+        {
+            const auto run = runSine (instance.plugin, 48000.0, 256, 2, 2, [&] (int block, InputEventList& in)
+            {
+                if (block == 0)
+                    addEvents (in);
+            });
+            EXPECT_TRUE (run.allProcessed);
+            reported = run.outputEvents;
+        }
+
+        // The bands move one after the other; the last one ends the move.
+        EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return std::abs (valueOf (instance, idOf ("band4FreqHz")) - noteHz (5, 5)) < 1.0e-2; }));
+        EXPECT_NEAR (valueOf (instance, idOf ("band0FreqHz")), c.expectedBand0, 1.0e-2);
+
+        for (int band = 2; band < 5; ++band)
+            EXPECT_NEAR (valueOf (instance, idOf ("band" + std::to_string (band) + "FreqHz")), noteHz (5, band + 1), 1.0e-2) << "band " << band;
+
+        // The moves reach the host with the next flush or block, none to be recorded.
+        EXPECT_TRUE (host.pumpUntil (instance.plugin, [&]
+        {
+            const auto more = flushOnAnAudioThread (instance);
+            reported.insert (reported.end(), more.begin(), more.end());
+            return std::count_if (reported.begin(), reported.end(), [] (const RecordedEvent& e) { return e.type == eventParamValue; }) >= 4;
+        }));
+
+        for (const auto& event : reported)
+        {
+            if (event.type == eventParamValue)
+            {
+                EXPECT_NE (event.flags & eventDontRecord, 0u) << "value event of parameter " << event.paramId << " may be recorded";
+            }
+        }
+
+        host.pump (instance.plugin, 300ms);
+        EXPECT_EQ (host.markDirtyCalls.load(), dirtyBefore) << "the host's own change marked the project modified";
+        instance.plugin->deactivate (instance.plugin);
+    }
+}
+
+// A host restoring its project (the plug-in's state, then its own list of every parameter's
+// value, root first) leaves the project unmodified and the bands as restored.
+TEST_F (ClapHostTest, RestoringAProjectMarksNothingModified)
+{
+    PluginInstance source (*module, host);
+    ASSERT_TRUE (source.isValid());
+    setByFlush (source, { { "rootNote", 7.0 }, { "band0FreqHz", 45.0 }, { "masterMakeup", 2.0 } });
+    const auto saved = saveState (source);
+
+    const auto* params = source.extension<clap_plugin_params_t> (ids::params);
+    InputEventList everyValue;
+
+    for (uint32_t i = 0; i < params->count (source.plugin); ++i)
+    {
+        clap_param_info_t info {};
+        ASSERT_TRUE (params->get_info (source.plugin, i, &info));
+        everyValue.addParamValue (0, info.id, valueOf (source, info.id));
+    }
+
+    PluginInstance restored (*module, host);
+    ASSERT_TRUE (restored.isValid());
+    const int dirtyBefore = host.markDirtyCalls;
+
+    ASSERT_TRUE (loadState (restored, saved));
+    ASSERT_TRUE (restored.plugin->activate (restored.plugin, 48000.0, 1, 256));
+    flushOnAnAudioThread (restored, everyValue);
+    runSine (restored.plugin, 48000.0, 256, 4);
+    host.pump (restored.plugin, 300ms);
+
+    EXPECT_EQ (host.markDirtyCalls.load(), dirtyBefore);
+    EXPECT_NEAR (valueOf (restored, idOf ("band0FreqHz")), 45.0, 1.0e-2);
+    EXPECT_NEAR (valueOf (restored, idOf ("band1FreqHz")), valueOf (source, idOf ("band1FreqHz")), 1.0e-2);
+    restored.plugin->deactivate (restored.plugin);
 }
 
 //==============================================================================

@@ -4,8 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <functional>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 using namespace statetest;
 using kestrelwave::bandParameterId;
@@ -59,7 +64,7 @@ TEST (RootNote, SnapBandsToRoot)
 {
     KestrelwaveAudioProcessor p;
     setRaw (p, "rootNote", 9.0f);
-    p.applyPendingRootMove();
+    p.performHostFollowUps();
     p.snapBandsToRoot();
     expectBandsNear (p, { 55.0, 110.0, 220.0, 440.0, 880.0 });
 }
@@ -175,23 +180,148 @@ TEST (RootNote, SameNoteAgainMovesNothing)
     EXPECT_EQ (p.undoManager.getUndoDescriptions(), undoSteps);
 }
 
-TEST (RootNote, ChangeFromAnotherThreadMovesOnTheMessageThread)
+// Band changes as a host sees them come in: on which thread, and whether as the host's doing.
+class BandChangeLog : private juce::AudioProcessorListener
+{
+public:
+    explicit BandChangeLog (KestrelwaveAudioProcessor& processorToWatch) : processor (processorToWatch) { processor.addListener (this); }
+    ~BandChangeLog() override { processor.removeListener (this); }
+
+    int onMessageThread = 0, asTheUsersEdit = 0, total = 0;
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        const auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (processor.getParameters()[index]);
+
+        if (ranged == nullptr || ! ranged->paramID.endsWith ("FreqHz"))
+            return;
+
+        const std::scoped_lock lock (mutex);
+        ++total;
+        onMessageThread += juce::MessageManager::existsAndIsCurrentThread() ? 1 : 0;
+        asTheUsersEdit += kestrelwave::ScopedHostFollowUp::isActiveOnThisThread() ? 0 : 1;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    KestrelwaveAudioProcessor& processor;
+    std::mutex mutex;
+};
+
+// A host's root change (its automation on the audio thread, its controls on another) moves the
+// bands once the host is done, off the message thread and as the host's doing, so that a VST3
+// host is not told of an edit; quick changes fold into one move from the root the bands belong to.
+TEST (RootNote, AHostsRootChangeMovesTheBandsAsTheHostsDoing)
 {
     KestrelwaveAudioProcessor p;
     const float band1Before = bandFreq (p, 1);
+    BandChangeLog log (p);
 
-    setRootFromAnotherThread (p, 2.0f);
-    EXPECT_EQ (p.lastRootNote.load(), 2);
-    EXPECT_TRUE (p.hasPendingRootMove());
-    EXPECT_FLOAT_EQ (bandFreq (p, 1), band1Before);
+    p.withStateLock ([&]
+    {
+        setRootFromAnotherThread (p, 2.0f);
+        EXPECT_EQ (p.lastRootNote.load(), 2);
+        EXPECT_TRUE (p.hasPendingRootMove());
+        setRootFromAnotherThread (p, 7.0f);
+        pumpMessages (50);
+        EXPECT_FLOAT_EQ (bandFreq (p, 1), band1Before) << "the move waits for the state lock";
+    });
 
-    // Quick changes fold into one move from the root the bands belong to.
-    setRootFromAnotherThread (p, 7.0f);
-    pumpMessages (300);
-
-    EXPECT_FALSE (p.hasPendingRootMove());
+    EXPECT_TRUE (waitForHostFollowUps (p));
     EXPECT_NEAR (bandFreq (p, 1), band1Before * std::pow (semitone, 7.0), 1.0e-2);
-    EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
+    EXPECT_EQ (log.total, 5);
+    EXPECT_EQ (log.onMessageThread, 0);
+    EXPECT_EQ (log.asTheUsersEdit, 0);
+
+    EXPECT_TRUE (pumpUntil ([&] { return p.undoManager.getUndoDescription() == "Root Note Change"; }));
+}
+
+// A band value the host sends after its root change, on the same thread in the same turn, block
+// or batch, is kept as sent; one sent before the root change is moved with it.
+TEST (RootNote, AHostsChangesApplyInTheOrderItSendsThem)
+{
+    const double fAtE = 100.0 * std::pow (semitone, 4.0); // 100 Hz at C, moved to E
+
+    struct Sequence
+    {
+        const char* what;
+        bool bandFirst;
+        double expectedBand0;
+    };
+
+    const std::array<Sequence, 2> sequences { {
+        { "root, then band", false, 100.0 },
+        { "band, then root", true, fAtE },
+    } };
+
+    // Each way a host's changes arrive: a function that makes the two changes in one go.
+    using Sender = std::function<void (KestrelwaveAudioProcessor&, const std::function<void()>&)>;
+    const std::vector<std::pair<const char*, Sender>> senders {
+        { "a thread of the host's", [] (KestrelwaveAudioProcessor&, const std::function<void()>& changes)
+          {
+              std::thread host (changes);
+              host.join();
+          } },
+        { "the message thread, in one turn", [] (KestrelwaveAudioProcessor&, const std::function<void()>& changes) { changes(); } },
+        { "a batch of the host's (CLAP process or flush)", [] (KestrelwaveAudioProcessor& p, const std::function<void()>& changes)
+          {
+              std::thread audio ([&]
+              {
+                  const KestrelwaveAudioProcessor::ScopedHostChangeBatch batch (p);
+                  changes();
+                  std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the rest of the batch
+              });
+              audio.join();
+          } },
+        { "the audio thread, before the block (VST3)", [] (KestrelwaveAudioProcessor& p, const std::function<void()>& changes)
+          {
+              std::thread audio ([&]
+              {
+                  juce::AudioBuffer<float> buffer (2, 64);
+                  juce::MidiBuffer midi;
+                  buffer.clear();
+                  p.processBlock (buffer, midi);
+                  changes();
+                  std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the rest of the host's work
+                  p.processBlock (buffer, midi);
+              });
+              audio.join();
+          } },
+    };
+
+    for (const auto& [how, send] : senders)
+    {
+        for (const auto& sequence : sequences)
+        {
+            SCOPED_TRACE (std::string (how) + ": " + sequence.what);
+            KestrelwaveAudioProcessor p;
+            p.prepareToPlay (48000.0, 64);
+            const float band2Before = bandFreq (p, 2);
+
+            send (p, [&]
+            {
+                if (sequence.bandFirst)
+                    setRaw (p, "band0FreqHz", 100.0f);
+
+                setRaw (p, "rootNote", 4.0f);
+
+                if (! sequence.bandFirst)
+                    setRaw (p, "band0FreqHz", 100.0f);
+            });
+
+            EXPECT_TRUE (waitForHostFollowUps (p));
+            EXPECT_NEAR (bandFreq (p, 0), sequence.expectedBand0, 1.0e-2);
+            EXPECT_NEAR (bandFreq (p, 2), band2Before * std::pow (semitone, 4.0), 1.0e-2);
+
+            // A save stores what the live bands hold (to the few last bits that going through a
+            // skewed range's normalised form may change).
+            KestrelwaveAudioProcessor fresh;
+            ASSERT_TRUE (load (fresh, saveState (p)));
+            for (int band = 0; band < 5; ++band)
+                EXPECT_NEAR (bandFreq (fresh, band), bandFreq (p, band), 1.0e-6 * bandFreq (p, band)) << "band " << band;
+        }
+    }
 }
 
 TEST (RootNote, LoadCancelsAMoveThatIsStillWaiting)
@@ -203,11 +333,16 @@ TEST (RootNote, LoadCancelsAMoveThatIsStillWaiting)
     const auto block = saveState (source);
 
     KestrelwaveAudioProcessor p;
-    setRootFromAnotherThread (p, 3.0f);
-    ASSERT_TRUE (p.hasPendingRootMove());
 
-    ASSERT_TRUE (load (p, block));
-    EXPECT_FALSE (p.hasPendingRootMove());
+    p.withStateLock ([&]
+    {
+        setRootFromAnotherThread (p, 3.0f);
+        ASSERT_TRUE (p.hasPendingRootMove());
+
+        ASSERT_TRUE (load (p, block));
+        EXPECT_FALSE (p.hasPendingRootMove());
+    });
+
     pumpMessages (200);
 
     EXPECT_FLOAT_EQ (bandFreq (p, 2), 150.0f);
@@ -223,27 +358,40 @@ TEST (RootNote, OtherParametersAreIgnored)
     EXPECT_EQ (p.lastRootNote.load(), 0);
 }
 
-// A save while a move from another thread still waits stores the bands its root implies: a host's
-// save on its own thread writes the moved bands into what it saves, one on the message thread
-// lets the move land first. Loaded into a fresh instance, either gives to the last bit what the
-// move gives the live bands.
-TEST (RootNote, ASaveWhileAMoveWaitsStoresTheMovedBands)
+// A save while a host's root change still waits to move the bands stores the bands its root
+// implies, and changes nothing itself: no band moves, no undo step. Loaded into a fresh instance,
+// it gives to the last bit what the move gives the live bands.
+TEST (RootNote, ASaveWhileAMoveWaitsStoresTheMovedBandsAndChangesNothing)
 {
     for (const int root : { 2, 5, 9, 11 })
     {
         KestrelwaveAudioProcessor p;
         setRaw (p, "band2FreqHz", 150.0f);
         setRaw (p, "band4FreqHz", 19000.0f); // clamped on the way up
-        setRootFromAnotherThread (p, static_cast<float> (root));
-        ASSERT_TRUE (p.hasPendingRootMove());
+        p.commitParameterChanges();
+        const auto historyBefore = p.undoManager.getUndoDescriptions();
+        juce::MemoryBlock fromHostThread, fromMessageThread;
+        std::thread host;
 
-        juce::MemoryBlock fromHostThread;
-        std::thread host ([&] { fromHostThread = saveState (p); });
+        // Held, so that the move waits until both saves are made.
+        p.withStateLock ([&]
+        {
+            setRootFromAnotherThread (p, static_cast<float> (root));
+            ASSERT_TRUE (p.hasPendingRootMove());
+            const float band2 = bandFreq (p, 2);
+
+            fromMessageThread = saveState (p);
+            EXPECT_TRUE (p.hasPendingRootMove());
+            EXPECT_EQ (bandFreq (p, 2), band2);
+            EXPECT_EQ (p.undoManager.getUndoDescriptions(), historyBefore);
+
+            // The host's save waits for the lock, ahead of the move.
+            host = std::thread ([&] { fromHostThread = saveState (p); });
+            std::this_thread::sleep_for (std::chrono::milliseconds (20));
+        });
+
         host.join();
-        EXPECT_TRUE (p.hasPendingRootMove()) << "only the message thread moves the live bands";
-
-        const auto fromMessageThread = saveState (p);
-        EXPECT_FALSE (p.hasPendingRootMove());
+        EXPECT_TRUE (waitForHostFollowUps (p));
 
         for (const auto* block : std::array<const juce::MemoryBlock*, 2> { &fromHostThread, &fromMessageThread })
         {

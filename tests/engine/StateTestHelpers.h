@@ -5,6 +5,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 
@@ -64,6 +65,32 @@ inline bool load (KestrelwaveAudioProcessor& p, const juce::MemoryBlock& block)
 inline void pumpMessages (int milliseconds = 120)
 {
     juce::MessageManager::getInstance()->runDispatchLoopUntil (milliseconds);
+}
+
+// Runs the message loop until the condition holds or a generous time has passed.
+inline bool pumpUntil (const std::function<bool()>& condition, int milliseconds = 5000)
+{
+    const auto end = juce::Time::getMillisecondCounter() + static_cast<juce::uint32> (milliseconds);
+
+    while (! condition())
+    {
+        if (juce::Time::getMillisecondCounter() > end)
+            return false;
+
+        juce::MessageManager::getInstance()->runDispatchLoopUntil (5);
+    }
+
+    return true;
+}
+
+// Waits until the work that follows a host's changes has run (and finished: it holds the state
+// lock), then lets the message thread name its undo step.
+inline bool waitForHostFollowUps (KestrelwaveAudioProcessor& p)
+{
+    const auto idle = [&p] { return ! p.hasHostFollowUpsWaiting() && p.withStateLock ([&p] { return ! p.hasHostFollowUpsWaiting(); }); };
+    const bool done = pumpUntil (idle);
+    pumpMessages (20);
+    return done;
 }
 
 inline float bandFreq (const KestrelwaveAudioProcessor& p, int band)

@@ -62,7 +62,7 @@ struct EqCurveFixture : public ::testing::Test
     {
         auto* parameter = processor.apvts.getParameter ("rootNote");
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (pitchClass)));
-        processor.applyPendingRootMove();
+        processor.performHostFollowUps();
     }
 
     // The solo-range edges a band strip hands to the processor (0 and 0 while not soloed).

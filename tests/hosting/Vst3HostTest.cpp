@@ -204,6 +204,68 @@ bool hasDisplay()
     return display != nullptr && *display != 0;
 }
 
+// C's notes of the default bands, moved to a root: the bands a saved root implies.
+double noteHz (int pitchClass, int octave)
+{
+    return 440.0 * std::pow (2.0, ((octave + 1) * 12 + pitchClass - 69) / 12.0);
+}
+
+struct SavedRootAndBands
+{
+    int root = -1;
+    std::array<double, 5> bandsHz {};
+};
+
+// The module's own state block inside what JUCE's host saves: the component's state, in base64.
+SavedRootAndBands readBlock (const juce::MemoryBlock& hostState)
+{
+    SavedRootAndBands saved;
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return saved;
+
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (component->getAllSubText());
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
+
+    if (xml == nullptr)
+        return saved;
+
+    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+    {
+        const auto id = param->getStringAttribute ("id");
+
+        if (id == "rootNote")
+            saved.root = param->getIntAttribute ("value");
+
+        for (int band = 0; band < 5; ++band)
+            if (id == "band" + juce::String (band) + "FreqHz")
+                saved.bandsHz[static_cast<size_t> (band)] = param->getDoubleAttribute ("value");
+    }
+
+    return saved;
+}
+
+bool bandsAreTheNotesOf (const std::array<double, 5>& bandsHz, int root)
+{
+    for (int band = 0; band < 5; ++band)
+        if (std::abs (bandsHz[static_cast<size_t> (band)] / noteHz (root, band + 1) - 1.0) > 1.0e-3)
+            return false;
+
+    return true;
+}
+
+// The band frequencies the module holds, as it saves them: JUCE's host does not take up the values
+// that a module reports from its audio process, so its own parameters may lag behind.
+std::array<double, 5> liveBandsHz (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock state;
+    instance.getStateInformation (state);
+    return readBlock (state).bandsHz;
+}
+
 double bandFrequencyHz (juce::AudioPluginInstance& instance, const juce::String& bandName)
 {
     // The module's own FreqHz range: 20..20000 Hz, skewed by 0.25.
@@ -239,9 +301,7 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
         << editor->getWidth() << " x " << editor->getHeight();
 
     const std::array<const char*, 5> bands { "Body", "Definition", "Color", "Presence", "Air" };
-    std::array<double, 5> before {};
-    for (size_t b = 0; b < bands.size(); ++b)
-        before[b] = bandFrequencyHz (*instance, bands[b]);
+    const auto before = liveBandsHz (*instance);
 
     // Automation reaches the module with the next audio block, as in a host's playback.
     const auto automate = [&instance] (float value)
@@ -266,8 +326,9 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
         for (;;)
         {
             bool there = true;
+            const auto live = liveBandsHz (*instance);
             for (size_t b = 0; b < bands.size(); ++b)
-                there = there && std::abs (bandFrequencyHz (*instance, bands[b]) - expected[b]) < 0.02;
+                there = there && std::abs (live[b] - expected[b]) < 0.02;
 
             if (there)
                 return true;
@@ -358,24 +419,24 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
     // carries the new value would transpose the old one, so wait until the bands stay put.
     for (int quiet = 0, wait = 0; quiet < 6 && wait < 100; ++wait)
     {
-        const double before = bandFrequencyHz (*instance, "Body");
+        const double before = liveBandsHz (*instance)[0];
         pump (50);
-        quiet = bandFrequencyHz (*instance, "Body") == before ? quiet + 1 : 0;
+        quiet = liveBandsHz (*instance)[0] == before ? quiet + 1 : 0;
     }
 
     // Root-note automation still moves the bands: from a known band frequency, up three semitones.
     bodyFreq->setValueNotifyingHost (juce::NormalisableRange<float> (20.0f, 20000.0f, 0.0f, 0.25f).convertTo0to1 (100.0f));
     pump (200);
-    ASSERT_NEAR (bandFrequencyHz (*instance, "Body"), 100.0, 0.5);
+    ASSERT_NEAR (liveBandsHz (*instance)[0], 100.0, 0.5);
     const int fromRoot = juce::roundToInt (rootNote->getValue() * 11.0f);
     const int toRoot = (fromRoot + 3) % 12;
     rootNote->setValueNotifyingHost (static_cast<float> (toRoot) / 11.0f);
 
     const double expectedHz = 100.0 * std::pow (2.0, (toRoot - fromRoot) / 12.0);
-    for (int wait = 0; wait < 100 && std::abs (bandFrequencyHz (*instance, "Body") - expectedHz) > 0.5; ++wait)
+    for (int wait = 0; wait < 100 && std::abs (liveBandsHz (*instance)[0] - expectedHz) > 0.5; ++wait)
         pump (20);
 
-    EXPECT_NEAR (bandFrequencyHz (*instance, "Body"), expectedHz, 0.5);
+    EXPECT_NEAR (liveBandsHz (*instance)[0], expectedHz, 0.5);
 
     stopAudio = true;
     audioThread.join();
@@ -385,59 +446,6 @@ TEST_F (Vst3HostTest, StateCallsOnAHostThreadWhileTheRootNoteMoves)
 //==============================================================================
 namespace
 {
-// C's notes of the default bands, moved to a root: the bands a saved root implies.
-double noteHz (int pitchClass, int octave)
-{
-    return 440.0 * std::pow (2.0, ((octave + 1) * 12 + pitchClass - 69) / 12.0);
-}
-
-struct SavedRootAndBands
-{
-    int root = -1;
-    std::array<double, 5> bandsHz {};
-};
-
-// The module's own state block inside what JUCE's host saves: the component's state, in base64.
-SavedRootAndBands readBlock (const juce::MemoryBlock& hostState)
-{
-    SavedRootAndBands saved;
-    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
-    const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
-
-    if (component == nullptr)
-        return saved;
-
-    juce::MemoryBlock block;
-    block.fromBase64Encoding (component->getAllSubText());
-    const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize()));
-
-    if (xml == nullptr)
-        return saved;
-
-    for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
-    {
-        const auto id = param->getStringAttribute ("id");
-
-        if (id == "rootNote")
-            saved.root = param->getIntAttribute ("value");
-
-        for (int band = 0; band < 5; ++band)
-            if (id == "band" + juce::String (band) + "FreqHz")
-                saved.bandsHz[static_cast<size_t> (band)] = param->getDoubleAttribute ("value");
-    }
-
-    return saved;
-}
-
-bool bandsAreTheNotesOf (const std::array<double, 5>& bandsHz, int root)
-{
-    for (int band = 0; band < 5; ++band)
-        if (std::abs (bandsHz[static_cast<size_t> (band)] / noteHz (root, band + 1) - 1.0) > 1.0e-3)
-            return false;
-
-    return true;
-}
-
 void processOneBlockOnAnAudioThread (juce::AudioPluginInstance& instance, int blockSize)
 {
     std::thread audio ([&instance, blockSize]
@@ -482,13 +490,11 @@ TEST_F (Vst3HostTest, ASaveRightAfterARootChangeCarriesTheMovedBands)
         for (int band = 0; band < 5; ++band)
             EXPECT_NEAR (bandFrequencyHz (*second, bandNames[static_cast<size_t> (band)]), noteHz (root, band + 1), 0.01) << "band " << band;
 
-        // The first instance's own move lands on its message thread and gives the same values.
-        for (int wait = 0; wait < 50 && std::abs (bandFrequencyHz (*first, "Body") - noteHz (root, 1)) > 0.01; ++wait)
+        // The first instance's own move lands once the host is done and gives the same values.
+        for (int wait = 0; wait < 50 && std::abs (liveBandsHz (*first)[0] - noteHz (root, 1)) > 0.01; ++wait)
             kestrelwave::testing::pumpMessages (20);
 
-        for (size_t band = 0; band < bandNames.size(); ++band)
-            EXPECT_NEAR (findParameter (*second, juce::String (bandNames[band]) + " Freq")->getValue(),
-                         findParameter (*first, juce::String (bandNames[band]) + " Freq")->getValue(), 1.0e-6f) << "band " << band;
+        EXPECT_EQ (liveBandsHz (*first), liveBandsHz (*second));
 
         first->releaseResources();
     }
@@ -641,5 +647,68 @@ TEST_F (Vst3HostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
         next->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
         kestrelwave::testing::pumpMessages (50);
         EXPECT_EQ (normalisedValues (*next), values);
+    }
+}
+
+namespace
+{
+// Counts the band frequency changes that JUCE's host hears of as the module's edits: a module's
+// edit reaches it as performEdit, which sets the host's own parameter and tells its listeners.
+class HostSideBandEdits : private juce::AudioProcessorListener
+{
+public:
+    explicit HostSideBandEdits (juce::AudioPluginInstance& instanceToWatch) : instance (instanceToWatch) { instance.addListener (this); }
+    ~HostSideBandEdits() override { instance.removeListener (this); }
+
+    std::atomic<int> count { 0 };
+
+private:
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override
+    {
+        if (instance.getParameters()[index]->getName (100).endsWith (" Freq"))
+            ++count;
+    }
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+    juce::AudioPluginInstance& instance;
+};
+} // namespace
+
+// The host sets the root note to F and then Body's frequency to 100 Hz, through the module's
+// controls in one turn, or as automation that reaches the module with one block: Body keeps the
+// 100 Hz it was sent, the other bands move to F. The moves are the host's doing: they reach the
+// host without an edit of the module's.
+TEST_F (Vst3HostTest, ABandSentAfterTheRootIsKeptAndTheMovesAreNoEdits)
+{
+    const juce::NormalisableRange<float> frequencyRange (20.0f, 20000.0f, 0.0f, 0.25f);
+
+    for (const bool withABlock : { false, true })
+    {
+        SCOPED_TRACE (withABlock ? "as automation with a block" : "through the controls");
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 512);
+        HostSideBandEdits edits (*instance);
+
+        findParameter (*instance, "Root Note")->setValueNotifyingHost (5.0f / 11.0f);
+        findParameter (*instance, "Body Freq")->setValueNotifyingHost (frequencyRange.convertTo0to1 (100.0f));
+
+        if (withABlock)
+            processOneBlockOnAnAudioThread (*instance, 512);
+
+        for (int wait = 0; wait < 250 && std::abs (liveBandsHz (*instance)[1] - noteHz (5, 2)) > 0.01; ++wait)
+            kestrelwave::testing::pumpMessages (20);
+
+        const auto live = liveBandsHz (*instance);
+        EXPECT_NEAR (live[0], 100.0, 0.01);
+
+        for (int band = 1; band < 5; ++band)
+            EXPECT_NEAR (live[static_cast<size_t> (band)], noteHz (5, band + 1), 0.01) << "band " << band;
+
+        kestrelwave::testing::pumpMessages (100);
+        EXPECT_EQ (edits.count.load(), 1) << "only the host's own Body change, no band move as an edit";
+
+        instance->releaseResources();
     }
 }
