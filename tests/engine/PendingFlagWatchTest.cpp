@@ -89,3 +89,76 @@ TEST (PendingFlagWatch, WakesWhileACallWaitsQueueNoSecondOne)
     pumpMessages (waitMs);
     EXPECT_EQ (calls, 1);
 }
+
+// On the watcher thread: the call runs there, not on the message thread, not before the time it
+// was given (a time moved later holds it back further), and a watch waits in its destructor for
+// a call that is running.
+TEST (PendingFlagWatch, WatcherThreadCallsRunThereAtTheirTimeAndAreWaitedFor)
+{
+    using Clock = PendingFlagWatch::Clock;
+    std::atomic<bool> flag { false };
+    std::atomic<int> calls { 0 };
+    std::atomic<bool> onMessageThread { false };
+    std::atomic<Clock::rep> calledAt { 0 };
+
+    auto watch = std::make_unique<PendingFlagWatch> (flag, [&]
+    {
+        flag.store (false);
+        onMessageThread = onMessageThread || juce::MessageManager::existsAndIsCurrentThread();
+        calledAt = Clock::now().time_since_epoch().count();
+        ++calls;
+    }, PendingFlagWatch::Delivery::watcherThread);
+
+    const auto waitForCalls = [&] (int count)
+    {
+        for (int i = 0; i < 400 && calls.load() < count; ++i)
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+
+        return calls.load() >= count;
+    };
+
+    // At once, with no message loop running.
+    flag.store (true);
+    watch->wakeWatcher();
+    EXPECT_TRUE (waitForCalls (1));
+
+    // Not before its time, however often the watcher is woken meanwhile.
+    const auto start = Clock::now();
+    watch->callNoEarlierThan (start + std::chrono::milliseconds (60));
+    flag.store (true);
+    watch->wakeWatcher();
+
+    for (int i = 0; i < 3; ++i)
+    {
+        std::this_thread::sleep_for (std::chrono::milliseconds (10));
+        watch->wakeWatcher();
+    }
+
+    // Held until told otherwise, then released at once.
+    watch->callNoEarlierThan (Clock::time_point::max());
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    EXPECT_EQ (calls.load(), 1);
+    watch->callNoEarlierThan (Clock::time_point::min());
+    watch->wakeWatcher();
+    EXPECT_TRUE (waitForCalls (2));
+    EXPECT_GE (Clock::time_point (Clock::duration (calledAt.load())) - start, std::chrono::milliseconds (100));
+    EXPECT_FALSE (onMessageThread.load());
+
+    // A call that runs when its watch goes is waited for.
+    std::atomic<bool> running { false }, finished { false };
+    std::atomic<bool> slowFlag { true };
+    auto slow = std::make_unique<PendingFlagWatch> (slowFlag, [&]
+    {
+        slowFlag.store (false);
+        running = true;
+        std::this_thread::sleep_for (std::chrono::milliseconds (100));
+        finished = true;
+    }, PendingFlagWatch::Delivery::watcherThread);
+
+    for (int i = 0; i < 400 && ! running; ++i)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+
+    ASSERT_TRUE (running.load());
+    slow.reset();
+    EXPECT_TRUE (finished.load());
+}
