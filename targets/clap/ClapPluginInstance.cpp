@@ -650,20 +650,16 @@ bool ClapPluginInstance::loadState (const clap_istream_t& stream)
     // told it failed.
     bool loaded = false;
 
+    // The load is the host's own doing: its changes are neither reported one by one nor announced
+    // with a rescan of the values, which some hosts (Qtractor) take for an edit of the project;
+    // the host reads the values it needs after the load it asked for.
     JuceRuntime::onMessageThread ([&]
     {
-        // The host re-reads every value below; the load's own changes are not reported one by one.
         const ClapParameterReporter::ScopedSilence silence (*processor);
-        loaded = ours != nullptr && ours->loadStateBlock (block.data(), static_cast<int> (block.size()));
+        loaded = ours->loadStateBlock (block.data(), static_cast<int> (block.size()));
     });
 
-    if (! loaded)
-        return false;
-
-    if (hostParams != nullptr && hostParams->rescan != nullptr)
-        hostParams->rescan (&host, clapabi::paramRescanValues);
-
-    return true;
+    return loaded;
 }
 
 //==============================================================================

@@ -886,7 +886,9 @@ TEST_F (ClapHostTest, RestoringAProjectMarksNothingModified)
     ASSERT_TRUE (restored.isValid());
     const int dirtyBefore = host.markDirtyCalls;
 
+    const int rescansBefore = host.valueRescans;
     ASSERT_TRUE (loadState (restored, saved));
+    EXPECT_EQ (host.valueRescans.load(), rescansBefore);
     ASSERT_TRUE (restored.plugin->activate (restored.plugin, 48000.0, 1, 256));
     flushOnAnAudioThread (restored, everyValue);
     runSine (restored.plugin, 48000.0, 256, 4);
@@ -923,7 +925,7 @@ TEST_F (ClapHostTest, StateSavesAndLoadsThroughTheHostStreams)
     const int rescansBefore = host.valueRescans;
     EXPECT_TRUE (loadState (instance, whole));
     expectSaved (instance, "read in one go");
-    EXPECT_GT (host.valueRescans.load(), rescansBefore) << "the host is told to re-read the values";
+    EXPECT_EQ (host.valueRescans.load(), rescansBefore) << "the host's own load is announced back to it (Qtractor takes that for an edit)";
 
     change();
     EXPECT_TRUE (loadState (instance, whole, 7));
