@@ -122,7 +122,8 @@ constexpr float analyserFloorDb = -80.0f;
 constexpr float responseFloorDb = -25.0f;
 constexpr int analyserFftSize = KestrelwaveAudioProcessor::analyserFftSize;
 constexpr int analyserBins = KestrelwaveAudioProcessor::analyserBinCount;
-// Far above the plot's 0 dB top (the bin count, for a full-scale sine about half of it).
+// Far above the plot's 0 dB top, which a magnitude of the bin count reaches (a full-scale sine
+// reaches about half of that).
 constexpr float loudestAnalyserMagnitude = 1.0e6f;
 
 const char* const hintMessage = "Unlocking EQ points allows manual frequency adjustment but may move bands out of key.";
@@ -1082,8 +1083,9 @@ std::array<int, numBands> EQCurveComponent::placeNodeNames (juce::Rectangle<floa
     };
     std::array<Node, numBands> nodes {};
 
-    // A node lies inside the plot, so its label rows do; held to the view's height all the same,
-    // so that the search below takes a step or two per row of the view, whatever a parameter holds.
+    // A node lies inside the plot, and so do the rows its labels start from; they are held to the
+    // view's height all the same, so that the search below takes at most a few steps per line of
+    // the view whatever a parameter holds.
     const auto row = [reach = getHeight() + nameHeight] (float y) { return truncateToInt (y, -reach, reach, 0); };
 
     for (int band = 0; band < numBands; ++band)
