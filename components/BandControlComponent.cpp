@@ -3,6 +3,7 @@
 #include "components/SoloRange.h"
 #include "components/look/Fonts.h"
 #include "components/look/ReadoutText.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
@@ -472,7 +473,8 @@ void BandControlComponent::setRefreshPaused (bool shouldPause)
 //==============================================================================
 float BandControlComponent::getSoloWidth() const
 {
-    return static_cast<float> (processor.getBandWidthOctaves (bandIndex));
+    // The processor clamps "SoloWidth" into 0.5..4 octaves, which leaves a NaN as it is.
+    return static_cast<float> (finiteOr (processor.getBandWidthOctaves (bandIndex), 2.0));
 }
 
 void BandControlComponent::placeSoloHandlesFromWidth()
@@ -484,7 +486,7 @@ void BandControlComponent::placeSoloHandlesFromWidth()
 
 void BandControlComponent::writeSoloEdges (float low, float high)
 {
-    const auto edges = solorange::edgesFor (processor.getBandFrequency (bandIndex), low, high);
+    const auto edges = solorange::edgesFor (shownBandFrequency (processor, bandIndex), low, high);
     storeSoloEdges (static_cast<float> (edges.lowHz), static_cast<float> (edges.highHz));
 }
 
@@ -511,7 +513,7 @@ void BandControlComponent::followSoloEdgesMovedElsewhere()
     if (juce::Point<float> (lowHz, highHz) == storedSoloEdges || ! (lowHz > 0.0f) || ! (highHz > lowHz))
         return;
 
-    const auto frequency = processor.getBandFrequency (bandIndex);
+    const auto frequency = shownBandFrequency (processor, bandIndex);
     soloRangeSlider.lowPosition = solorange::lowPositionFor (std::log2 (frequency / static_cast<double> (lowHz)));
     soloRangeSlider.highPosition = solorange::highPositionFor (std::log2 (static_cast<double> (highHz) / frequency));
     soloRangeSlider.repaint();
@@ -578,7 +580,7 @@ void BandControlComponent::stepFilterSlope (int delta)
     if (value == nullptr)
         return;
 
-    const int current = juce::jlimit (0, maximumSlopeIndex, static_cast<int> (value->load()));
+    const int current = readChoice (value, 1, maximumSlopeIndex);
     const int next = juce::jlimit (0, maximumSlopeIndex, current + delta);
 
     if (next != current)
@@ -590,16 +592,18 @@ void BandControlComponent::onModeButton (int buttonIndex)
     writeParameter ("Mode", static_cast<float> (modeButtonValues[static_cast<size_t> (juce::jlimit (0, 3, buttonIndex))]));
 }
 
+// An octave from the frequency the strip shows, which is the parameter's own unless that holds
+// no number.
 void BandControlComponent::octaveDown()
 {
-    if (const auto* value = bandPointers().freqHz)
-        writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, value->load() * 0.5f));
+    if (bandPointers().freqHz != nullptr)
+        writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, static_cast<float> (shownBandFrequency (processor, bandIndex)) * 0.5f));
 }
 
 void BandControlComponent::octaveUp()
 {
-    if (const auto* value = bandPointers().freqHz)
-        writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, value->load() * 2.0f));
+    if (bandPointers().freqHz != nullptr)
+        writeParameter ("FreqHz", juce::jlimit (minimumFrequencyHz, maximumFrequencyHz, static_cast<float> (shownBandFrequency (processor, bandIndex)) * 2.0f));
 }
 
 //==============================================================================

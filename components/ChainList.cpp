@@ -1,6 +1,7 @@
 #include "components/ChainList.h"
 
 #include "components/look/Fonts.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
@@ -404,8 +405,9 @@ ChainList::LimiterMeter ChainList::limiterMeterFor (float gainReductionDb, int l
 
 float ChainList::limiterGainReduction() const noexcept
 {
+    // A read-out that is not a number shows as no reduction.
     return processor != nullptr && juce::isPositiveAndBelow (bandIndex, numBands)
-               ? processor->limiterGainReductionDb[static_cast<size_t> (bandIndex)].load()
+               ? finiteOr (processor->limiterGainReductionDb[static_cast<size_t> (bandIndex)].load(), 0.0f)
                : 0.0f;
 }
 

@@ -2,6 +2,7 @@
 
 #include "components/ChainList.h"
 #include "components/look/Fonts.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/Skins.h"
 #include "components/look/TextContrast.h"
 #include "engine/ParameterLayout.h"
@@ -89,15 +90,12 @@ void CompCurveDisplay::setRefreshPaused (bool shouldPause)
 
 float CompCurveDisplay::getThresholdDb() const
 {
-    return readRaw (thresholdValue, -20.0f);
+    return juce::jlimit (minimumLevelDb, minimumLevelDb + levelSpanDb, readRaw (thresholdValue, -20.0f));
 }
 
 float CompCurveDisplay::getRatio() const
 {
-    if (ratioValue != nullptr)
-        return juce::jmax (1.0f, ratioValue->load());
-
-    return 4.0f;
+    return juce::jmax (1.0f, readRaw (ratioValue, 4.0f));
 }
 
 float CompCurveDisplay::plotWidth() const noexcept
@@ -131,8 +129,8 @@ juce::Rectangle<int> CompCurveDisplay::getThresholdLabelBounds() const
 {
     const auto point = getThresholdPoint();
     const bool fitsOnTheRight = plotWidth() + 1.0f > point.x + 42.0f;
-    const int left = static_cast<int> (fitsOnTheRight ? point.x + 5.0f : point.x - 43.0f);
-    return { left, static_cast<int> (point.y - 6.0f), 40, 12 };
+    const int left = truncateToPixel (fitsOnTheRight ? point.x + 5.0f : point.x - 43.0f);
+    return { left, truncateToPixel (point.y - 6.0f), 40, 12 };
 }
 
 void CompCurveDisplay::endThresholdGesture()

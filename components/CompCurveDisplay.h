@@ -32,7 +32,8 @@ public:
     // place of the display's timer, which then stays stopped.
     void setTickedByOwner (bool shouldBeTickedByOwner);
 
-    // "CompThreshold" in dB (-20 when missing) and "CompRatio", at least 1 (4 when missing).
+    // "CompThreshold" in dB within the plot's -60..0 dB (-20 when missing or not a number) and
+    // "CompRatio", at least 1 (4 when missing or not a number).
     float getThresholdDb() const;
     float getRatio() const;
 

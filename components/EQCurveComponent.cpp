@@ -1,8 +1,10 @@
 #include "components/EQCurveComponent.h"
 
 #include "components/SoloRange.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/Skins.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace kestrelwave
@@ -35,6 +37,10 @@ constexpr float edgeTolerance = 1.0e-5f;
 
 // A mapping needs at least this many pixels to turn a pointer position into a value.
 constexpr float minMappablePixels = 2.0f;
+
+// The sample rates the curve is drawn for: any rate a host runs at; beyond these the filters'
+// coefficients stop being numbers.
+constexpr double minDrawnSampleRate = 1000.0, maxDrawnSampleRate = 1.0e7;
 
 bool nearlySameFrequency (float a, float b) noexcept
 {
@@ -111,7 +117,7 @@ juce::Rectangle<float> EQCurveComponent::getPlotBounds() const noexcept
 
 float EQCurveComponent::frequencyToX (float hz, float width) const noexcept
 {
-    const auto f = juce::jlimit (viewMinHz, viewMaxHz, hz);
+    const auto f = limitOr (viewMinHz, viewMaxHz, hz, viewMinHz);
     const auto logMin = std::log10 (viewMinHz);
     return (std::log10 (f) - logMin) / (std::log10 (viewMaxHz) - logMin) * width;
 }
@@ -129,7 +135,7 @@ float EQCurveComponent::xToFrequency (float x, float width) const noexcept
 float EQCurveComponent::gainToY (float db, float height) const noexcept
 {
     const auto range = displayedDbRange;
-    return height / 2.0f - juce::jlimit (-range, range, db) / range * height / 2.0f;
+    return height / 2.0f - limitOr (-range, range, db, 0.0f) / range * height / 2.0f;
 }
 
 float EQCurveComponent::magnitudeToY (float magnitude, float height) const noexcept
@@ -169,7 +175,7 @@ juce::Colour EQCurveComponent::getBandColour (int band) noexcept
 double EQCurveComponent::getSampleRateOrDefault() const noexcept
 {
     const auto rate = processor.sampleRate.load();
-    return rate > 0.0 ? rate : 44100.0;
+    return rate > 0.0 && std::isfinite (rate) ? juce::jlimit (minDrawnSampleRate, maxDrawnSampleRate, rate) : 44100.0;
 }
 
 //==============================================================================
@@ -180,13 +186,29 @@ bool EQCurveComponent::bandEnabled (int band) const noexcept
 
 float EQCurveComponent::bandGain (int band) const noexcept
 {
-    return readRaw (handles[static_cast<size_t> (band)].gain, 0.0f);
+    const auto& h = handles[static_cast<size_t> (band)];
+    return readWithinRange (h.gain, h.gainParameter, 0.0f);
+}
+
+float EQCurveComponent::bandQ (int band) const noexcept
+{
+    const auto& h = handles[static_cast<size_t> (band)];
+    return readWithinRange (h.q, h.qParameter, 0.707f);
+}
+
+double EQCurveComponent::bandFrequency (int band) const noexcept
+{
+    return shownBandFrequency (processor, band);
 }
 
 int EQCurveComponent::bandRouting (int band) const noexcept
 {
-    const auto* msMode = handles[static_cast<size_t> (band)].msMode;
-    return msMode != nullptr ? juce::jlimit (0, 2, juce::roundToInt (msMode->load())) : 0;
+    return roundToIntWithin (readRaw (handles[static_cast<size_t> (band)].msMode, 0.0f), 0, 2, 0);
+}
+
+float EQCurveComponent::dynEqReductionDb (int band) const noexcept
+{
+    return finiteOr (processor.dynEqGainReductionDb[static_cast<size_t> (band)].load(), 0.0f);
 }
 
 float EQCurveComponent::largestEnabledGain() const noexcept
@@ -213,14 +235,14 @@ bool EQCurveComponent::bandNodeInView (int band) const noexcept
     if (! bandEnabled (band))
         return false;
 
-    const auto f = static_cast<float> (processor.getBandFrequency (band));
+    const auto f = static_cast<float> (bandFrequency (band));
     return f >= viewMinHz && f <= viewMaxHz;
 }
 
 juce::Point<float> EQCurveComponent::bandNodePosition (int band) const noexcept
 {
     const auto plot = getPlotBounds();
-    const auto f = static_cast<float> (processor.getBandFrequency (band));
+    const auto f = static_cast<float> (bandFrequency (band));
     return { plot.getX() + frequencyToX (f, plot.getWidth()), plot.getY() + gainToY (bandGain (band), plot.getHeight()) };
 }
 
@@ -413,7 +435,7 @@ void EQCurveComponent::moveSoloEdge (int band, bool upper, double hz)
 
     // The range as the strip's handles hold it, with the dragged side moved to the pointer. An
     // edge dragged across the band frequency stops at the slider's narrowest reach.
-    const auto centre = processor.getBandFrequency (band);
+    const auto centre = bandFrequency (band);
     const auto low = solorange::lowPositionFor (std::log2 (centre / (upper ? lowHz : hz)));
     const auto high = solorange::highPositionFor (std::log2 ((upper ? hz : highHz) / centre));
     const auto edges = solorange::edgesFor (centre, low, high);
@@ -458,7 +480,7 @@ void EQCurveComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::Mo
             const auto& h = handles[static_cast<size_t> (band)];
 
             if (h.q != nullptr)
-                writeParameter (h.qParameter, juce::jlimit (minQ, maxQ, h.q->load() * std::pow (2.0f, 0.5f * delta)));
+                writeParameter (h.qParameter, juce::jlimit (minQ, maxQ, bandQ (band) * std::pow (2.0f, 0.5f * delta)));
         }
 
         return;
@@ -471,7 +493,7 @@ void EQCurveComponent::mouseWheelMove (const juce::MouseEvent& e, const juce::Mo
     {
         const auto& h = handles[static_cast<size_t> (band)];
 
-        if (h.mode != nullptr && readChoice (h.mode, 0, 3) < static_cast<int> (BandFilterMode::shelf))
+        if (h.mode != nullptr && readChoice (h.mode, 3, 3) < static_cast<int> (BandFilterMode::shelf))
         {
             if (h.filterSlope != nullptr)
             {
@@ -529,6 +551,13 @@ float EQCurveComponent::hintAlpha() const noexcept
     return hintTicks > 0 ? juce::jmin (static_cast<float> (hintTicks) / static_cast<float> (hintFadeTicks), 1.0f) : 0.0f;
 }
 
+bool EQCurveComponent::SceneInputs::Band::operator== (const Band& other) const noexcept
+{
+    return std::equal (parameters.begin(), parameters.end(), other.parameters.begin(), sameNumber<float>)
+           && sameNumber (frequencyHz, other.frequencyHz) && sameNumber (dynEqReductionDb, other.dynEqReductionDb)
+           && sameNumber (soloLowHz, other.soloLowHz) && sameNumber (soloHighHz, other.soloHighHz);
+}
+
 EQCurveComponent::SceneInputs EQCurveComponent::readSceneInputs() const noexcept
 {
     SceneInputs scene;
@@ -543,7 +572,7 @@ EQCurveComponent::SceneInputs EQCurveComponent::readSceneInputs() const noexcept
         for (size_t k = 0; k < b.parameters.size(); ++k)
             b.parameters[k] = values[k] != nullptr ? values[k]->load() : -1.0f;
 
-        b.frequencyHz = static_cast<float> (processor.getBandFrequency (band));
+        b.frequencyHz = static_cast<float> (bandFrequency (band));
         b.dynEqReductionDb = processor.dynEqGainReductionDb[i].load();
         b.soloLowHz = processor.soloLowHz[i].load();
         b.soloHighHz = processor.soloHighHz[i].load();
@@ -715,7 +744,7 @@ void EQCurveComponent::shiftBands (int direction)
 
         auto& target = shiftTargetsHz[i];
         const auto wasParked = target > 0.0f;
-        const auto shifted = (wasParked ? target : h.freqHz->load()) * factor;
+        const auto shifted = (wasParked ? target : static_cast<float> (bandFrequency (band))) * factor;
 
         // Stored frequencies carry the parameter's rounding (40 Hz comes back as 39.99998), so an
         // octave that lands within that rounding of an edge still counts as inside the range.

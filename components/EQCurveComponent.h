@@ -175,7 +175,9 @@ private:
             float dynEqReductionDb = 0.0f;
             float soloLowHz = 0.0f, soloHighHz = 0.0f;
 
-            bool operator== (const Band&) const = default;
+            // Two NaNs read from one parameter are the same scene: with plain == a parameter holding
+            // NaN would repaint the whole view on every tick.
+            bool operator== (const Band& other) const noexcept;
         };
 
         std::array<Band, numBands> bands {};
@@ -189,10 +191,15 @@ private:
         bool operator== (const SceneInputs&) const = default;
     };
 
-    // Parameter reads with the stated fallbacks.
+    // Parameter reads with the stated fallbacks. Each is a finite number within the parameter's
+    // range, whatever the parameter holds.
     bool bandEnabled (int band) const noexcept;
     float bandGain (int band) const noexcept;
+    float bandQ (int band) const noexcept;
+    double bandFrequency (int band) const noexcept;
     int bandRouting (int band) const noexcept;
+    // The dynamic EQ's reduction as the node shows it: 0 when the read-out is not a number.
+    float dynEqReductionDb (int band) const noexcept;
     float largestEnabledGain() const noexcept;
     static float dbRangeForGain (float gainDb) noexcept;
     juce::Point<float> bandNodePosition (int band) const noexcept;

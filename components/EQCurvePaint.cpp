@@ -2,6 +2,7 @@
 #include "components/EQCurveComponent.h"
 
 #include "components/look/Fonts.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/Skins.h"
 #include "components/look/TextContrast.h"
 
@@ -121,6 +122,9 @@ constexpr float analyserFloorDb = -80.0f;
 constexpr float responseFloorDb = -25.0f;
 constexpr int analyserFftSize = KestrelwaveAudioProcessor::analyserFftSize;
 constexpr int analyserBins = KestrelwaveAudioProcessor::analyserBinCount;
+// Far above the plot's 0 dB top, which a magnitude of the bin count reaches (a full-scale sine
+// reaches about half of that).
+constexpr float loudestAnalyserMagnitude = 1.0e6f;
 
 const char* const hintMessage = "Unlocking EQ points allows manual frequency adjustment but may move bands out of key.";
 
@@ -356,7 +360,7 @@ void EQCurveComponent::paintSoloRegions (juce::Graphics& g, juce::Rectangle<floa
         g.drawVerticalLine (static_cast<int> (left), plot.getY(), plot.getBottom());
         g.drawVerticalLine (static_cast<int> (right), plot.getY(), plot.getBottom());
 
-        const auto centre = static_cast<float> (processor.getBandFrequency (band));
+        const auto centre = static_cast<float> (bandFrequency (band));
         const auto below = low > 0.0f && centre > 0.0f ? std::log2 (centre / low) : 1.0f;
         const auto above = high > 0.0f && centre > 0.0f ? std::log2 (high / centre) : 1.0f;
 
@@ -377,7 +381,10 @@ void EQCurveComponent::takeAnalyserFrame() noexcept
 
     if (processor.analyserLock.compare_exchange_strong (expected, 1))
     {
-        std::copy (processor.analyserMagnitudes.begin(), processor.analyserMagnitudes.end(), analyserFrame.begin());
+        // A magnitude that is not a number, or beyond any level the plot shows, would stay in the
+        // smoothing for good: it is taken as silence, or as the loudest level.
+        std::transform (processor.analyserMagnitudes.begin(), processor.analyserMagnitudes.end(), analyserFrame.begin(),
+                        [] (float magnitude) { return std::isfinite (magnitude) ? juce::jlimit (0.0f, loudestAnalyserMagnitude, magnitude) : 0.0f; });
         processor.analyserLock.store (0);
     }
     else
@@ -433,7 +440,7 @@ const std::vector<juce::Point<float>>& EQCurveComponent::updateAnalyserPoints (j
         const auto t = static_cast<float> (k) / static_cast<float> (count - 1);
         const auto f = std::pow (10.0f, logMin + t * logSpan);
         const auto bin = f / binWidth;
-        const auto i0 = juce::jlimit (0, analyserBins - 1, static_cast<int> (bin));
+        const auto i0 = truncateToInt (bin, 0, analyserBins - 1, 0);
         const auto i1 = juce::jmin (i0 + 1, analyserBins - 1);
         const auto m0 = smoothedMagnitudes[static_cast<size_t> (i0)];
         const auto m1 = smoothedMagnitudes[static_cast<size_t> (i1)];
@@ -871,9 +878,9 @@ EQCurveComponent::BandCurveInput EQCurveComponent::readBandCurveInput (int band)
     input.valid = true;
     input.routing = bandRouting (band);
     input.settings.mode = readChoice (h.mode, 3, 3);
-    input.settings.gainDb = h.gain->load();
-    input.settings.q = juce::jmax (h.q->load(), 0.01f);
-    input.settings.freqHz = static_cast<float> (processor.getBandFrequency (band));
+    input.settings.gainDb = bandGain (band);
+    input.settings.q = juce::jmax (bandQ (band), 0.01f);
+    input.settings.freqHz = static_cast<float> (bandFrequency (band));
     input.settings.slopeIndex = readChoice (h.filterSlope, 1, 6);
     return input;
 }
@@ -920,10 +927,11 @@ void EQCurveComponent::computeResponsePoints (juce::Rectangle<float> plot, int s
         for (int b = 0; b < used; ++b)
             product *= bandColumns[static_cast<size_t> (b)][k];
 
+        // A product that is no number (an overflowing gain times a zero) lies on the 0 dB line.
         const auto db = juce::jmax (20.0f * std::log10 (juce::jmax (product, 1.0e-6f)), responseFloorDb);
         const auto t = static_cast<float> (k) / static_cast<float> (count - 1);
         responsePoints[static_cast<size_t> (k)] = { plot.getX() + t * plot.getWidth(),
-                                                    plot.getY() + halfHeight - juce::jlimit (-range, range, db) / range * halfHeight };
+                                                    plot.getY() + halfHeight - limitOr (-range, range, db, 0.0f) / range * halfHeight };
     }
 }
 
@@ -1075,6 +1083,11 @@ std::array<int, numBands> EQCurveComponent::placeNodeNames (juce::Rectangle<floa
     };
     std::array<Node, numBands> nodes {};
 
+    // A node lies inside the plot, and so do the rows its labels start from; they are held to the
+    // view's height all the same, so that the search below takes at most a few steps per line of
+    // the view whatever a parameter holds.
+    const auto row = [reach = getHeight() + nameHeight] (float y) { return truncateToInt (y, -reach, reach, 0); };
+
     for (int band = 0; band < numBands; ++band)
     {
         if (! bandNodeInView (band))
@@ -1083,16 +1096,16 @@ std::array<int, numBands> EQCurveComponent::placeNodeNames (juce::Rectangle<floa
         const auto& h = handles[static_cast<size_t> (band)];
         auto& node = nodes[static_cast<size_t> (band)];
         node.shown = true;
-        node.x = plot.getX() + frequencyToX (static_cast<float> (processor.getBandFrequency (band)), plot.getWidth());
-        node.y = plot.getY() + gainToY (bandGain (band) + processor.dynEqGainReductionDb[static_cast<size_t> (band)].load(), plot.getHeight());
+        node.x = plot.getX() + frequencyToX (static_cast<float> (bandFrequency (band)), plot.getWidth());
+        node.y = plot.getY() + gainToY (bandGain (band) + dynEqReductionDb (band), plot.getHeight());
         node.r = band == draggedBand ? 8.0f : 5.5f;
-        node.hasSlope = h.mode != nullptr && readChoice (h.mode, 0, 3) < static_cast<int> (BandFilterMode::shelf);
-        tops[static_cast<size_t> (band)] = static_cast<int> (node.y - node.r - 14.0f);
+        node.hasSlope = h.mode != nullptr && readChoice (h.mode, 3, 3) < static_cast<int> (BandFilterMode::shelf);
+        tops[static_cast<size_t> (band)] = row (node.y - node.r - 14.0f);
 
         if (node.hasSlope)
             taken[numTaken++] = inkOf (slopeFont, LabelTexts::get().slopes[static_cast<size_t> (readChoice (h.filterSlope, 1, 6))],
-                                       static_cast<float> (static_cast<int> (node.x - 24.0f)),
-                                       static_cast<float> (static_cast<int> (node.y + node.r + 3.0f)), 48.0f, 10.0f);
+                                       static_cast<float> (truncateToPixel (node.x - 24.0f)),
+                                       static_cast<float> (truncateToPixel (node.y + node.r + 3.0f)), 48.0f, 10.0f);
     }
 
     for (int band = 0; band < numBands; ++band)
@@ -1103,11 +1116,11 @@ std::array<int, numBands> EQCurveComponent::placeNodeNames (juce::Rectangle<floa
             continue;
 
         const auto& name = LabelTexts::get().nodeNames[static_cast<size_t> (band)][static_cast<size_t> (bandRouting (band))];
-        const auto boxX = static_cast<float> (static_cast<int> (node.x - 36.0f));
+        const auto boxX = static_cast<float> (truncateToPixel (node.x - 36.0f));
         const auto ink = [&] (int top) { return inkOf (nameFont, name, boxX, static_cast<float> (top), 72.0f, static_cast<float> (nameHeight)); };
         auto& top = tops[static_cast<size_t> (band)];
         const int above = top;
-        const int below = static_cast<int> (node.y + node.r + 3.0f) + (node.hasSlope ? 10 : 0);
+        const int below = row (node.y + node.r + 3.0f) + (node.hasSlope ? 10 : 0);
         std::optional<int> found;
 
         if (isFree (ink (above)))
@@ -1140,15 +1153,15 @@ void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float>
             continue;
 
         const auto& h = handles[static_cast<size_t> (band)];
-        const auto x = plot.getX() + frequencyToX (static_cast<float> (processor.getBandFrequency (band)), plot.getWidth());
+        const auto x = plot.getX() + frequencyToX (static_cast<float> (bandFrequency (band)), plot.getWidth());
 
         // The painted node shows the dynamic EQ's reduction; the grab point does not.
-        const auto gain = bandGain (band) + processor.dynEqGainReductionDb[static_cast<size_t> (band)].load();
+        const auto gain = bandGain (band) + dynEqReductionDb (band);
         const auto y = plot.getY() + gainToY (gain, plot.getHeight());
         const auto colour = antiKeyMode ? colours::antiKeyNode : getBandColour (band);
 
         g.setColour (colour.withAlpha (0.18f));
-        g.drawVerticalLine (static_cast<int> (x), plot.getY(), plot.getBottom());
+        g.drawVerticalLine (truncateToPixel (x), plot.getY(), plot.getBottom());
 
         if (readSwitch (h.compEnabled))
         {
@@ -1165,15 +1178,15 @@ void EQCurveComponent::paintBandNodes (juce::Graphics& g, juce::Rectangle<float>
         const auto& name = LabelTexts::get().nodeNames[static_cast<size_t> (band)][static_cast<size_t> (bandRouting (band))];
         g.setColour (skinTextColour (skin, colour.brighter (0.3f).withAlpha (0.85f), colours::background));
         g.setFont (nameFont);
-        g.drawText (name, juce::Rectangle<int> (static_cast<int> (x - 36.0f), nameTops[static_cast<size_t> (band)], 72, 11),
+        g.drawText (name, juce::Rectangle<int> (truncateToPixel (x - 36.0f), nameTops[static_cast<size_t> (band)], 72, 11),
                     juce::Justification::centred, true);
 
-        if (h.mode != nullptr && readChoice (h.mode, 0, 3) < static_cast<int> (BandFilterMode::shelf))
+        if (h.mode != nullptr && readChoice (h.mode, 3, 3) < static_cast<int> (BandFilterMode::shelf))
         {
             g.setColour (skinTextColour (skin, colour.withAlpha (0.7f), colours::background));
             g.setFont (slopeFont);
             g.drawText (LabelTexts::get().slopes[static_cast<size_t> (readChoice (h.filterSlope, 1, 6))],
-                        juce::Rectangle<int> (static_cast<int> (x - 24.0f), static_cast<int> (y + r + 3.0f), 48, 10),
+                        juce::Rectangle<int> (truncateToPixel (x - 24.0f), truncateToPixel (y + r + 3.0f), 48, 10),
                         juce::Justification::centred, true);
         }
     }

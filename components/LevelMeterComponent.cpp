@@ -1,6 +1,7 @@
 #include "components/LevelMeterComponent.h"
 
 #include "components/look/Fonts.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/Scaling.h"
 #include "components/look/TextContrast.h"
 #include "engine/KestrelwaveAudioProcessor.h"
@@ -17,6 +18,22 @@ constexpr float smoothingPerTick = 0.1054f;
 constexpr float loudnessSmoothingPerTick = 0.055f;
 constexpr float fallPerTickDb = 0.2f;
 
+// The read-outs as the ballistics take them. One that is not a number reads as silence; a finite
+// one beyond what any output reaches is held there, so that the smoothing (and the hold's fall)
+// stays within reach of real levels.
+constexpr float loudestPeak = 1.0e6f;     // +120 dB
+constexpr float loudnessLimitDb = 1000.0f;
+
+float settledPeak (float peak) noexcept
+{
+    return std::isfinite (peak) ? juce::jlimit (0.0f, loudestPeak, peak) : 0.0f;
+}
+
+float settledLoudnessDb (float levelDb) noexcept
+{
+    return std::isfinite (levelDb) ? juce::jlimit (-loudnessLimitDb, loudnessLimitDb, levelDb) : floorDb;
+}
+
 float gainToDb (float gain) noexcept
 {
     return 20.0f * std::log10 (juce::jmax (gain, 1.0e-9f));
@@ -25,7 +42,7 @@ float gainToDb (float gain) noexcept
 
 float dbToMeterPosition (float levelDb) noexcept
 {
-    if (levelDb < -60.0f)
+    if (! (levelDb >= -60.0f)) // NaN too
         return 0.0f;
 
     if (levelDb <= -12.0f)
@@ -57,7 +74,7 @@ void LevelMeterComponent::advanceBallistics() noexcept
 {
     for (size_t c = 0; c < 2; ++c)
     {
-        const float peak = processor->outputPeak[c].load();
+        const float peak = settledPeak (processor->outputPeak[c].load());
         smoothedDb[c] += (meterDb (peak) - smoothedDb[c]) * smoothingPerTick;
 
         if (peak >= peakHold[c])
@@ -78,7 +95,7 @@ void LevelMeterComponent::advanceBallistics() noexcept
     }
 
     for (size_t c = 0; c < 2; ++c)
-        loudnessDb[c] += (processor->outputRmsDb[c].load() - loudnessDb[c]) * loudnessSmoothingPerTick;
+        loudnessDb[c] += (settledLoudnessDb (processor->outputRmsDb[c].load()) - loudnessDb[c]) * loudnessSmoothingPerTick;
 }
 
 void LevelMeterComponent::timerCallback()

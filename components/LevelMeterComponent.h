@@ -11,7 +11,7 @@ namespace kestrelwave
 class KestrelwaveAudioProcessor;
 
 // The meter scale shared by the level meter and the editor's dB ticks: piecewise linear, -60 dB
-// at 0, -12 dB at 0.15, 0 dB at 0.95 and +6 dB (and above) at 1.
+// (and below, and NaN) at 0, -12 dB at 0.15, 0 dB at 0.95 and +6 dB (and above) at 1.
 float dbToMeterPosition (float levelDb) noexcept;
 
 // The stereo output meter: per channel a bar of the smoothed peak level with a peak-hold mark, the

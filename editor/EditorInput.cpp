@@ -3,6 +3,7 @@
 
 #include "components/NativeWindowFocus.h"
 #include "components/look/ReadoutText.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/Scaling.h"
 #include "editor/input/ResetEqPoints.h"
 #include "editor/input/UndoShortcuts.h"
@@ -162,7 +163,7 @@ void KestrelwaveAudioProcessorEditor::timerCallback()
 {
     for (size_t b = 0; b < bandStrips.size(); ++b)
         if (bandStrips[b] != nullptr)
-            bandStrips[b]->formatFrequency (processorRef.getBandFrequency (static_cast<int> (b)));
+            bandStrips[b]->formatFrequency (shownBandFrequency (processorRef, static_cast<int> (b)));
 
     dryWetValueLabel.setText (formatDryWetPercent (static_cast<float> (dryWetKnob.getValue())), juce::dontSendNotification);
     makeupValueLabel.setText (formatMakeupDb (static_cast<float> (makeupKnob.getValue())), juce::dontSendNotification);

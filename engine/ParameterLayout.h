@@ -4,6 +4,7 @@
 
 #include <array>
 #include <atomic>
+#include <cmath>
 
 namespace kestrelwave
 {
@@ -116,24 +117,39 @@ struct BandPointerSlot
 };
 extern const std::array<BandPointerSlot, numBandParameters> bandPointerSlots;
 
-// Reading helpers used wherever a parameter may be missing.
+// Reading helpers used wherever a parameter may be missing. A value that is not a finite number
+// (a crafted state, a careless host) means nothing for any parameter: it reads as the fallback too.
 inline float readRaw (const std::atomic<float>* value, float fallback) noexcept
 {
-    return value != nullptr ? value->load() : fallback;
+    if (value == nullptr)
+        return fallback;
+
+    const auto raw = value->load();
+    return std::isfinite (raw) ? raw : fallback;
 }
 
 inline bool readSwitch (const std::atomic<float>* value, bool fallback = false) noexcept
 {
-    return value != nullptr ? value->load() > 0.5f : fallback;
+    if (value == nullptr)
+        return fallback;
+
+    const auto raw = value->load();
+    return std::isfinite (raw) ? raw > 0.5f : fallback;
 }
 
-// A choice is its index truncated toward zero, clamped to 0..maximum.
+// A choice is its index truncated toward zero, clamped to 0..maximum. The clamp comes before the
+// conversion, which is undefined for a float beyond the int range.
 inline int readChoice (const std::atomic<float>* value, int fallback, int maximum) noexcept
 {
     if (value == nullptr)
         return fallback;
 
-    return juce::jlimit (0, maximum, static_cast<int> (value->load()));
+    const auto raw = value->load();
+
+    if (! std::isfinite (raw))
+        return fallback;
+
+    return static_cast<int> (juce::jlimit (0.0f, static_cast<float> (maximum), raw));
 }
 
 // Writes a plain value to the host; convertTo0to1 snaps it to the parameter's grid first.

@@ -1,6 +1,7 @@
 #include "components/look/KestrelwaveLookAndFeel.h"
 
 #include "components/look/Fonts.h"
+#include "components/look/SafeNumbers.h"
 #include "components/look/TextContrast.h"
 
 namespace kestrelwave
@@ -208,8 +209,9 @@ void KestrelwaveLookAndFeel::drawLinearSlider (juce::Graphics& g, int x, int y, 
     const auto fw = static_cast<float> (width);
     const auto fh = static_cast<float> (height);
 
-    // The thumb stays whole inside the slider at both ends.
-    const float thumbCentre = sliderPos < left + 6.5f ? left + 6.5f : juce::jmin (sliderPos, left + fw - 6.5f);
+    // The thumb stays whole inside the slider at both ends; a slider whose value is no number
+    // (a host can send one) shows it at the start.
+    const float thumbCentre = ! (sliderPos >= left + 6.5f) ? left + 6.5f : juce::jmin (sliderPos, left + fw - 6.5f);
 
     const float trackY = top + (fh - 5.0f) / 2.0f;
     const juce::Rectangle<float> track (left, trackY, fw, 5.0f);
@@ -266,8 +268,9 @@ void KestrelwaveLookAndFeel::drawRotarySlider (juce::Graphics& g, int x, int y, 
     g.setColour (juce::Colours::white.withAlpha (static_cast<juce::uint8> (13)));
     g.drawEllipse (cx - r + 1.0f, cy - r + 1.0f, 2.0f * (r - 0.4f), 2.0f * (r - 0.4f), 0.5f);
 
-    // No value arc: the pointer alone shows the position, in the slider's own thumb colour.
-    const float angle = rotaryStartAngle + sliderPosProportional * (rotaryEndAngle - rotaryStartAngle);
+    // No value arc: the pointer alone shows the position, in the slider's own thumb colour. A value
+    // that is no number (a host can send one) points at the start.
+    const float angle = rotaryStartAngle + limitOr (0.0f, 1.0f, sliderPosProportional, 0.0f) * (rotaryEndAngle - rotaryStartAngle);
     juce::Path pointer;
     pointer.addRoundedRectangle (-1.0f, -0.86f * r, 2.0f, 0.56f * r, 1.0f);
     pointer.applyTransform (juce::AffineTransform::rotation (angle).translated (cx, cy));

@@ -1,5 +1,7 @@
 #include "components/look/ReadoutText.h"
 
+#include "components/look/SafeNumbers.h"
+
 namespace kestrelwave
 {
 juce::String formatBandFrequency (double hz)
@@ -12,7 +14,7 @@ juce::String formatBandFrequency (double hz)
 
 juce::String formatDryWetPercent (float mix)
 {
-    return juce::String (juce::roundToInt (mix * 100.0f)) + "%";
+    return juce::String (roundToIntWithin (mix * 100.0f, 0, 100, 0)) + "%";
 }
 
 juce::String formatMakeupDb (float db)

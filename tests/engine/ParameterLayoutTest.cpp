@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <deque>
+#include <limits>
 
 using kestrelwave::KestrelwaveAudioProcessor;
 
@@ -239,4 +241,41 @@ TEST_F (ParameterLayoutTest, FreshStateTreeListsParametersInHostOrder)
         ASSERT_TRUE (child.hasProperty ("value"));
         EXPECT_FLOAT_EQ (static_cast<float> (child["value"]), processor.apvts.getRawParameterValue (ranged->paramID)->load());
     }
+}
+
+// What a crafted state or a careless host can leave in a parameter: no number means nothing for
+// any parameter and reads as the fallback; an enormous number holds to the end of a choice's
+// range instead of going through an int conversion that is undefined for it.
+TEST (ParameterReaders, GiveTheFallbackForNoNumberAndHoldChoicesToTheirRange)
+{
+    constexpr auto nan = std::numeric_limits<float>::quiet_NaN();
+    constexpr auto inf = std::numeric_limits<float>::infinity();
+
+    struct Case
+    {
+        float stored;
+        float raw;   // readRaw with fallback 7.5
+        int choice;  // readChoice with fallback 2, maximum 3
+        bool on;     // readSwitch with fallback true
+    };
+
+    const Case cases[] {
+        { 0.0f, 0.0f, 0, false },        { 1.0f, 1.0f, 1, true },         { 2.9f, 2.9f, 2, true },
+        { -0.5f, -0.5f, 0, false },      { 5.0f, 5.0f, 3, true },         { nan, 7.5f, 2, true },
+        { inf, 7.5f, 2, true },          { -inf, 7.5f, 2, true },         { 1.0e30f, 1.0e30f, 3, true },
+        { -1.0e30f, -1.0e30f, 0, false }, { 3.0e9f, 3.0e9f, 3, true },    { -3.0e9f, -3.0e9f, 0, false },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.stored);
+        const std::atomic<float> value { c.stored };
+        EXPECT_EQ (kestrelwave::readRaw (&value, 7.5f), c.raw);
+        EXPECT_EQ (kestrelwave::readChoice (&value, 2, 3), c.choice);
+        EXPECT_EQ (kestrelwave::readSwitch (&value, true), c.on);
+    }
+
+    EXPECT_EQ (kestrelwave::readRaw (nullptr, 7.5f), 7.5f);
+    EXPECT_EQ (kestrelwave::readChoice (nullptr, 2, 3), 2);
+    EXPECT_TRUE (kestrelwave::readSwitch (nullptr, true));
 }
