@@ -1,5 +1,7 @@
 #include "engine/BandDsp.h"
 
+#include "engine/RootNote.h"
+
 #include <cmath>
 
 namespace kestrelwave
@@ -186,11 +188,13 @@ void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParamete
     if (params.mode == nullptr || params.gain == nullptr || params.q == nullptr || params.freqHz == nullptr)
         return;
 
+    // A host may hand a parameter NaN (JUCE's VST3 wrapper passes one on): it reads as the
+    // parameter's default, so no coefficient is made from it.
     BandFilterSettings filter;
     filter.mode = readChoice (params.mode, 3, 3);
-    filter.gainDb = params.gain->load();
-    filter.q = params.q->load();
-    filter.freqHz = juce::jlimit (20.0f, 20000.0f, params.freqHz->load());
+    filter.gainDb = readRaw (params.gain, 0.0f);
+    filter.q = readRaw (params.q, 0.707f);
+    filter.freqHz = juce::jlimit (20.0f, 20000.0f, readRaw (params.freqHz, static_cast<float> (noteToFrequency (0, band + 1))));
     filter.slopeIndex = readChoice (params.filterSlope, 1, 6);
 
     const auto threshold = readRaw (params.compThreshold, -20.0f);

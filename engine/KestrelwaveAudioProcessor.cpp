@@ -241,10 +241,9 @@ double KestrelwaveAudioProcessor::getBandFrequency (int band) const noexcept
     if (band < 0 || band >= numBands)
         return noteToFrequency (0, 1);
 
-    if (const auto* freq = bandParams[static_cast<size_t> (band)].freqHz)
-        return juce::jlimit (20.0, 20000.0, static_cast<double> (freq->load()));
-
-    return noteToFrequency (0, band + 1);
+    // A value that is no number (which a clamp lets through) counts as a missing one.
+    const auto fallback = noteToFrequency (0, band + 1);
+    return juce::jlimit (20.0, 20000.0, static_cast<double> (readRaw (bandParams[static_cast<size_t> (band)].freqHz, static_cast<float> (fallback))));
 }
 
 double KestrelwaveAudioProcessor::getBandWidthOctaves (int band) const noexcept
@@ -252,10 +251,7 @@ double KestrelwaveAudioProcessor::getBandWidthOctaves (int band) const noexcept
     if (band < 0 || band >= numBands)
         return 2.0;
 
-    if (const auto* width = bandParams[static_cast<size_t> (band)].soloWidth)
-        return juce::jlimit (0.5, 4.0, static_cast<double> (width->load()));
-
-    return 2.0;
+    return juce::jlimit (0.5, 4.0, static_cast<double> (readRaw (bandParams[static_cast<size_t> (band)].soloWidth, 2.0f)));
 }
 } // namespace kestrelwave
 

@@ -227,3 +227,48 @@ TEST (AudioNonFinite, ModuleStateStartsAgainFromZero)
     EXPECT_EQ (compressor.getEnvelope (1), 0.5f);
     EXPECT_FALSE (compressor.clearNonFiniteEnvelopes());
 }
+
+// A host that sends a parameter NaN (JUCE's VST3 wrapper passes a NaN it is given on to the
+// parameter) must not make the output or the read-outs non-finite: every parameter in turn, with
+// every module of the band switched on.
+TEST (AudioNonFinite, AParameterHoldingNaNKeepsTheOutputFinite)
+{
+    std::vector<juce::String> ids;
+    {
+        KestrelwaveAudioProcessor p;
+        for (auto* parameter : p.getParameters())
+            if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter))
+                ids.push_back (ranged->paramID);
+    }
+
+    for (const auto& id : ids)
+    {
+        SCOPED_TRACE (id.toStdString());
+        KestrelwaveAudioProcessor p;
+
+        for (const auto* module : { "CompEnabled", "DynEQEnabled", "LimEnabled", "Saturation" })
+            for (int band = 0; band < numBands; ++band)
+                if (auto* parameter = p.apvts.getParameter (bandParameterId (band, module)))
+                    parameter->setValueNotifyingHost (parameter->convertTo0to1 (module == juce::String ("Saturation") ? 0.5f : 1.0f));
+
+        p.prepareToPlay (48000.0, blockSize);
+        p.apvts.getParameter (id)->setValueNotifyingHost (notANumber);
+
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        bool finite = true;
+
+        for (int block = 0; block < 8 && finite; ++block)
+        {
+            for (int i = 0; i < blockSize; ++i)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, 0.25f * std::sin (0.06f * static_cast<float> (block * blockSize + i)));
+
+            p.processBlock (buffer, midi);
+            finite = allFinite (buffer, 2);
+        }
+
+        EXPECT_TRUE (finite);
+        EXPECT_TRUE (readOutsAreFinite (p));
+    }
+}
