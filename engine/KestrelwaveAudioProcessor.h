@@ -10,7 +10,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <utility>
 
 namespace kestrelwave
@@ -286,6 +288,22 @@ private:
     // lock, and by the band listener (to the current root) whenever anything else sets a band: a
     // host's value, a user's drag, undo and redo.
     std::array<std::atomic<int>, numBands> bandRoots {};
+
+    // Sets a band's frequency as setBandFrequency does, for the given root, and keeps the value
+    // with that root among the band's recent values. Under the state lock.
+    void setBandFrequencyOfRoot (int band, double hz, int root);
+
+    // The root a band value that the product set lately belongs to, when the value is one of them.
+    // Hosts hand such values back, out of date by then: a VST3 host tells the module's controller
+    // the values the module reported, and JUCE's wrapper sets the parameter to what its controller
+    // is told. Any thread; real-time safe.
+    std::optional<int> rootOfRecentValue (int band, float value) const noexcept;
+
+    // Each band's recent values: the value's float bits and its root in one word (0 for none),
+    // written under the state lock, read by the band listener on any thread.
+    static constexpr size_t recentValuesPerBand = 8;
+    std::array<std::array<std::atomic<std::uint64_t>, recentValuesPerBand>, numBands> recentBandValues {};
+    std::array<std::atomic<size_t>, numBands> nextRecentBandValue {};
 
     // A root-note change that a host made waits to move the bands.
     std::atomic<bool> rootMovePending { false };

@@ -4,6 +4,7 @@
 #include "engine/StateBlockReader.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <utility>
 
@@ -56,18 +57,37 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
     {
         for (int band = 0; band < numBands; ++band)
         {
-            if (parameterID == bandFrequencyIds[static_cast<size_t> (band)])
-            {
-                // The root parameter's own value: other listeners of a root change (the Anti-Key
-                // manager's) may set bands before this one has heard of it.
-                if (! isLoadingState.load())
-                {
-                    bandRoots[static_cast<size_t> (band)].store (rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0);
-                    hostFollowUps.hostChangedAgain();
-                }
+            if (parameterID != bandFrequencyIds[static_cast<size_t> (band)])
+                continue;
 
+            if (isLoadingState.load())
                 return;
+
+            // The root parameter's own value: other listeners of a root change (the Anti-Key
+            // manager's) may set bands before this one has heard of it.
+            const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
+            auto& bandRoot = bandRoots[static_cast<size_t> (band)];
+
+            // A value the product gave the band for another root, handed back by the host: it
+            // belongs to that root and moves on with the next move. Not so for the product's own
+            // writes, which set the root themselves, nor undo and redo, which restore both.
+            const bool productsOwnWrite = ScopedHostFollowUp::isActiveOnThisThread() || isInsideUndoStep()
+                                       || (juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo());
+
+            if (! productsOwnWrite)
+            {
+                if (const auto recentRoot = rootOfRecentValue (band, newValue); recentRoot.has_value() && *recentRoot != root)
+                {
+                    bandRoot.store (*recentRoot);
+                    rootMovePending.store (true);
+                    hostFollowUps.schedule();
+                    return;
+                }
             }
+
+            bandRoot.store (root);
+            hostFollowUps.hostChangedAgain();
+            return;
         }
 
         return;
@@ -160,8 +180,7 @@ void KestrelwaveAudioProcessor::moveBandsToCurrentRoot()
         if (! std::exchange (named, true))
             nameUndoStep ("Root Note Change");
 
-        setBandFrequency (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1));
-        bandRoot.store (newRoot);
+        setBandFrequencyOfRoot (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1), newRoot);
     }
 }
 
@@ -175,10 +194,7 @@ void KestrelwaveAudioProcessor::snapBandsToRoot()
     const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
 
     for (int band = 0; band < numBands; ++band)
-    {
-        setBandFrequency (band, noteToFrequency (root, band + 1));
-        bandRoots[static_cast<size_t> (band)].store (root);
-    }
+        setBandFrequencyOfRoot (band, noteToFrequency (root, band + 1), root);
 }
 
 void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const
@@ -207,6 +223,46 @@ void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy)
         const auto stored = parameter->convertFrom0to1 (parameter->convertTo0to1 (parameter->convertFrom0to1 (normalised)));
         entry.setProperty ("value", stored, nullptr);
     }
+}
+
+void KestrelwaveAudioProcessor::setBandFrequencyOfRoot (int band, double hz, int root)
+{
+    const ScopedStateLock lock (*this);
+    setBandFrequency (band, hz);
+
+    const auto index = static_cast<size_t> (band);
+
+    if (band < 0 || band >= numBands || bandParams[index].freqHz == nullptr)
+        return;
+
+    bandRoots[index].store (root);
+
+    // The root is kept one above itself, so that no entry is 0.
+    const auto bits = std::bit_cast<std::uint32_t> (bandParams[index].freqHz->load());
+    const auto slot = nextRecentBandValue[index].load();
+    recentBandValues[index][slot].store ((static_cast<std::uint64_t> (bits) << 8) | static_cast<std::uint64_t> (root + 1));
+    nextRecentBandValue[index].store ((slot + 1) % recentValuesPerBand);
+}
+
+std::optional<int> KestrelwaveAudioProcessor::rootOfRecentValue (int band, float value) const noexcept
+{
+    if (band < 0 || band >= numBands)
+        return {};
+
+    const auto bits = static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (value));
+    const auto& recent = recentBandValues[static_cast<size_t> (band)];
+    const auto newest = nextRecentBandValue[static_cast<size_t> (band)].load();
+
+    // Newest first: a value given for two roots in turn belongs to the later one.
+    for (size_t age = 1; age <= recentValuesPerBand; ++age)
+    {
+        const auto entry = recent[(newest + recentValuesPerBand - age) % recentValuesPerBand].load();
+
+        if (entry != 0 && (entry >> 8) == bits)
+            return static_cast<int> (entry & 0xff) - 1;
+    }
+
+    return {};
 }
 
 void KestrelwaveAudioProcessor::setBandFrequency (int band, double hz)

@@ -358,6 +358,43 @@ TEST (RootNote, OtherParametersAreIgnored)
     EXPECT_EQ (p.lastRootNote.load(), 0);
 }
 
+// A VST3 host tells the module's controller the values the module reported, and JUCE's wrapper
+// sets the parameter to what its controller is told; by then the band may have moved on with a
+// later root. Such a value belongs to the root it was given for, and moves on with it.
+TEST (RootNote, AValueTheHostHandsBackLateMovesOnWithItsRoot)
+{
+    KestrelwaveAudioProcessor p;
+    const auto fromHost = [&p] (const char* id, float value)
+    {
+        std::thread host ([&p, id, value] { setRaw (p, id, value); });
+        host.join();
+        ASSERT_TRUE (waitForHostFollowUps (p));
+    };
+
+    fromHost ("rootNote", 2.0f);
+    const float atD = bandFreq (p, 0);
+    fromHost ("rootNote", 7.0f);
+    const float atG = bandFreq (p, 0);
+    ASSERT_NEAR (atG, noteToFrequency (7, 1), 1.0e-2);
+
+    // The value reported for D comes back while the root is G.
+    fromHost ("band0FreqHz", atD);
+    EXPECT_NEAR (bandFreq (p, 0), atG, 1.0e-2);
+    EXPECT_EQ (p.rootOfBand (0), 7);
+
+    // A value the host sets of its own is kept as sent.
+    fromHost ("band0FreqHz", 50.0f);
+    EXPECT_NEAR (bandFreq (p, 0), 50.0, 1.0e-2);
+
+    // Undo and redo restore what they recorded, even a value once given for another root.
+    p.performUndoStep ({}, [&p] { setRaw (p, "band1FreqHz", 80.0f); });
+    p.performUndoStep ({}, [&p, atD] { setRaw (p, "band0FreqHz", atD); });
+    EXPECT_NEAR (bandFreq (p, 0), atD, 1.0e-2);
+    EXPECT_EQ (p.rootOfBand (0), 7);
+    ASSERT_TRUE (waitForHostFollowUps (p));
+    EXPECT_NEAR (bandFreq (p, 0), atD, 1.0e-2) << "the user's own value is no value handed back";
+}
+
 // A save while a host's root change still waits to move the bands stores the bands its root
 // implies, and changes nothing itself: no band moves, no undo step. Loaded into a fresh instance,
 // it gives to the last bit what the move gives the live bands.
