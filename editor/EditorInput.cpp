@@ -126,6 +126,15 @@ bool KestrelwaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+bool KestrelwaveAudioProcessorEditor::keyPressedWithoutFocus (const juce::KeyPress& key)
+{
+    // The overlay may close, and be destroyed, from inside its handler; it is not touched again.
+    if (auto* overlay = openOverlay(); overlay != nullptr && overlay->keyPressed (key))
+        return true;
+
+    return keyPressed (key);
+}
+
 void KestrelwaveAudioProcessorEditor::takeKeyboardBack()
 {
     // Posted, so that it runs once the dialog's window is gone and its own focus changes are done.

@@ -221,6 +221,17 @@ void KestrelwaveAudioProcessorEditor::closeQuickGuide()
 }
 
 //==============================================================================
+juce::Component* KestrelwaveAudioProcessorEditor::openOverlay() const noexcept
+{
+    if (quickGuide != nullptr)
+        return quickGuide.get();
+
+    if (settingsPanel != nullptr)
+        return settingsPanel.get();
+
+    return tutorialOverlay.get();
+}
+
 void KestrelwaveAudioProcessorEditor::layoutOverlays()
 {
     for (juce::Component* overlay : { static_cast<juce::Component*> (settingsPanel.get()),
