@@ -137,22 +137,15 @@ bool KestrelwaveAudioProcessorEditor::keyPressedWithoutFocus (const juce::KeyPre
 
 void KestrelwaveAudioProcessorEditor::takeKeyboardBack()
 {
+    hostKeyboard.setEditorReadsKeys (openOverlay() != nullptr);
+
     // Posted, so that it runs once the dialog's window is gone and its own focus changes are done.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
     {
-        if (safeThis == nullptr || ! safeThis->isShowing() || safeThis->isCurrentlyBlockedByAnotherModalComponent())
+        if (safeThis == nullptr)
             return;
 
-        // The window first: JUCE focuses a component only inside the window that has the focus.
-        if (auto* peer = safeThis->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-
-        // Something of the editor's own (an overlay just opened) may hold the focus already.
-        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-        if (focused == nullptr || (focused != safeThis.getComponent() && ! safeThis->isParentOf (focused)))
-            safeThis->grabKeyboardFocus();
-
+        safeThis->hostKeyboard.settle();
         nativefocus::handOverQueuedEvents();
     });
 }

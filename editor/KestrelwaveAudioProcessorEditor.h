@@ -2,6 +2,7 @@
 
 #include "components/BandControlComponent.h"
 #include "components/EQCurveComponent.h"
+#include "components/HostKeyboard.h"
 #include "components/KnobWithInput.h"
 #include "components/LevelMeterComponent.h"
 #include "editor/ExternalLinks.h"
@@ -165,7 +166,8 @@ private:
     void onRootNoteMenuResult (int result);
 
     // Once a dialog, menu or overlay has closed: the editor's window and the editor have the
-    // keyboard again (without a window manager nobody else gives it back).
+    // keyboard again (without a window manager nobody else gives it back), or, embedded in a
+    // host's window with no overlay open, the host has it (see HostKeyboard).
     void takeKeyboardBack();
 
     // The open tutorial, settings panel or quick guide, or null: they answer keys.
@@ -236,6 +238,10 @@ private:
     // Keys that reach the editor's window while nothing in it has JUCE's focus still reach an
     // open overlay and the editor's shortcuts.
     input::ShortcutRelay shortcutRelay { *this, [this] (const juce::KeyPress& key) { return keyPressedWithoutFocus (key); } };
+
+    // Who has the keyboard while a host embeds the editor: the host, unless a value field or an
+    // overlay is open.
+    HostKeyboard hostKeyboard { *this };
 
     std::unique_ptr<TutorialOverlay> tutorialOverlay;
     std::unique_ptr<SettingsPanel> settingsPanel;

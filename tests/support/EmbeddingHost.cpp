@@ -365,8 +365,21 @@ int XTestUser::countPixels (ScreenArea area, uint32_t rgb) const
     XDestroyImage (image);
     return count;
 }
+
 bool XTestUser::showsContent (ScreenArea area) const
 {
     return countPixels (area, 0x000000) < area.width * area.height;
+}
+
+uint32_t XTestUser::colourAt (ScreenPoint point) const
+{
+    auto* image = XGetImage (state->display, DefaultRootWindow (state->display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return 0;
+
+    const auto rgb = static_cast<uint32_t> (XGetPixel (image, 0, 0) & 0xffffffUL);
+    XDestroyImage (image);
+    return rgb;
 }
 } // namespace kestrelwave::testsupport

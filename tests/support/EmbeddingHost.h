@@ -108,6 +108,9 @@ public:
     int countPixels (ScreenArea area, uint32_t rgb) const;
     bool showsContent (ScreenArea area) const;
 
+    // The colour 0xRRGGBB the screen shows at a point.
+    uint32_t colourAt (ScreenPoint point) const;
+
 private:
     struct State;
     std::unique_ptr<State> state;

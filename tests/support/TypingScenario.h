@@ -1,8 +1,9 @@
 #pragma once
 
-// A user types values into band 0's GAIN knob of the editor embedded in a toolkit host's window
-// and uses the host's keys and the editor's shortcuts, with real pointer and key events through
-// the X server; shared by the CLAP and VST3 tests.
+// A user types values into band 0's GAIN knob of the editor embedded in a toolkit host's window,
+// clicks around the editor, opens and closes the tutorial and uses the host's keys and the
+// editor's shortcuts, with real pointer and key events through the X server; shared by the CLAP
+// and VST3 tests.
 
 #include "tests/support/EditorClickTargets.h"
 #include "tests/support/EmbeddingHost.h"
@@ -125,6 +126,42 @@ inline void typeIntoTheBodyGainKnob (ToolkitHostWindow& window, XTestUser& user,
             if (firstEdit.after != nullptr)
                 firstEdit.after();
         }
+    }
+
+    // A plain click, which opens no field, leaves the keyboard with the host.
+    struct PlainClick
+    {
+        const char* on;
+        ScreenPoint at;
+    };
+
+    const std::vector<PlainClick> plainClicks {
+        { "a plain click on the knob", knob },
+        { "a plain click on a note button", window.editorPoint (targets::firstNoteButtonX, targets::firstNoteButtonY) },
+        { "a plain click on the editor's background", window.editorPoint (targets::emptySpotX, targets::emptySpotY) },
+    };
+
+    for (const auto& click : plainClicks)
+    {
+        SCOPED_TRACE (click.on);
+        user.click (click.at);
+        EXPECT_TRUE (hostGetsTheSpaceBar()) << "the host's space bar, with the pointer over the host's window";
+    }
+
+    EXPECT_TRUE (gainIs (3.0)()) << "the clicks changed nothing: Body Gain reads " << bodyGain() << " dB";
+
+    // An overlay answers keys while it is open: the tutorial that "?" opens (it dims the editor)
+    // closes on Escape, and the keys are the host's again afterwards.
+    {
+        SCOPED_TRACE ("the tutorial");
+        const auto spot = window.editorPoint (targets::emptySpotX, targets::emptySpotY);
+        const auto undimmed = user.colourAt (spot);
+        user.click (window.editorPoint (targets::helpButtonX, targets::helpButtonY));
+        EXPECT_TRUE (waitUntil ([&] { return user.colourAt (spot) != undimmed; })) << "the tutorial opens";
+        user.key ("Escape");
+        EXPECT_TRUE (waitUntil ([&] { return user.colourAt (spot) == undimmed; })) << "Escape closes the tutorial";
+        EXPECT_TRUE (waitUntil (hostHasTheKeyboard)) << "the keyboard stays with the editor";
+        EXPECT_TRUE (hostGetsTheSpaceBar()) << "the host's space bar, with the pointer over the host's window";
     }
 
     // The editor's shortcuts work where keys reach it: here with the pointer over it, as a toolkit

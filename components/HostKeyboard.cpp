@@ -1,0 +1,82 @@
+#include "components/HostKeyboard.h"
+
+#include "components/JuceFocusRequests.h"
+
+namespace kestrelwave
+{
+HostKeyboard::HostKeyboard (juce::Component& editorToServe)
+    : juce::ComponentMovementWatcher (&editorToServe),
+      editor (editorToServe)
+{
+    componentPeerChanged();
+}
+
+void HostKeyboard::componentPeerChanged()
+{
+    window = nativefocus::windowOf (editor);
+    embedded = nativefocus::isEmbedded (window);
+    applyToWindow();
+}
+
+void HostKeyboard::applyToWindow()
+{
+    if (embedded)
+        nativefocus::letJuceTakeFocus (window, editorReadsKeys);
+}
+
+void HostKeyboard::setEditorReadsKeys (bool readsKeys)
+{
+    if (readsKeys == editorReadsKeys)
+        return;
+
+    editorReadsKeys = readsKeys;
+    applyToWindow();
+}
+
+void HostKeyboard::giveKeyboardTo (juce::Component& target)
+{
+    // An editor not on screen (yet) has no focus to give.
+    if (! target.isShowing())
+        return;
+
+    takeWindowFocus();
+    target.grabKeyboardFocus();
+}
+
+void HostKeyboard::settle()
+{
+    if (! editor.isShowing() || editor.isCurrentlyBlockedByAnotherModalComponent())
+        return;
+
+    if (embedded && ! editorReadsKeys)
+    {
+        // Nothing here reads keys: they are the host's.
+        if (nativefocus::hasFocus (window))
+            nativefocus::setFocus (nativefocus::hostTopLevelOf (window));
+
+        return;
+    }
+
+    takeWindowFocus();
+
+    // Something of the editor's own (an overlay just opened) may hold JUCE's focus already.
+    const auto* focused = juce::Component::getCurrentlyFocusedComponent();
+
+    if (focused == nullptr || (focused != &editor && ! editor.isParentOf (focused)))
+        editor.grabKeyboardFocus();
+}
+
+void HostKeyboard::takeWindowFocus()
+{
+    // JUCE focuses a component only inside the window that has the focus.
+    if (embedded)
+    {
+        if (! nativefocus::hasFocus (window))
+            nativefocus::setFocus (window);
+    }
+    else if (auto* peer = editor.getPeer(); peer != nullptr && ! peer->isFocused())
+    {
+        peer->grabFocus();
+    }
+}
+} // namespace kestrelwave
