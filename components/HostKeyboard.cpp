@@ -9,6 +9,12 @@ HostKeyboard::HostKeyboard (juce::Component& editorToServe)
       editor (editorToServe)
 {
     componentPeerChanged();
+    juce::Desktop::getInstance().addFocusChangeListener (this);
+}
+
+HostKeyboard::~HostKeyboard()
+{
+    juce::Desktop::getInstance().removeFocusChangeListener (this);
 }
 
 void HostKeyboard::componentPeerChanged()
@@ -39,8 +45,22 @@ void HostKeyboard::giveKeyboardTo (juce::Component& target)
     if (! target.isShowing())
         return;
 
+    keyboardHolder = &target;
     takeWindowFocus();
     target.grabKeyboardFocus();
+}
+
+void HostKeyboard::globalFocusChanged (juce::Component* focused)
+{
+    auto* holder = keyboardHolder.getComponent();
+
+    if (! editorReadsKeys || holder == nullptr || focused == nullptr || ! holder->isShowing())
+        return;
+
+    // The window's focus came after JUCE's was given (the focus we ask for arrives as an event),
+    // and JUCE restored an earlier component of the editor's on its arrival.
+    if (focused != holder && ! holder->isParentOf (focused) && (focused == &editor || editor.isParentOf (focused)))
+        holder->grabKeyboardFocus();
 }
 
 void HostKeyboard::settle()

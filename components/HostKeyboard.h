@@ -15,19 +15,20 @@ namespace kestrelwave
 // keyboard with the host. Keys typed with the pointer over the editor still reach the editor's
 // shortcuts in hosts that keep the focus on their top-level window (see input::ShortcutRelay).
 // In a window of its own the editor keeps JUCE's usual behaviour.
-class HostKeyboard : private juce::ComponentMovementWatcher
+class HostKeyboard : private juce::ComponentMovementWatcher,
+                     private juce::FocusChangeListener
 {
 public:
     explicit HostKeyboard (juce::Component& editor);
-
-    // Whether the editor's window lives inside a host's window.
-    bool isEmbedded() const noexcept { return embedded; }
+    ~HostKeyboard() override;
 
     // While the editor reads keys of its own, a click into it takes the keyboard, as in a window
     // of its own.
     void setEditorReadsKeys (bool readsKeys);
 
     // Gives the keyboard to one of the editor's components: the window's focus first, then JUCE's.
+    // While the editor reads keys, the component keeps JUCE's focus when the window's focus
+    // arrives: JUCE would hand it to whatever component had it when the window last lost it.
     void giveKeyboardTo (juce::Component& target);
 
     // Once a dialog, menu or overlay has closed. Where the editor reads keys (in a window of its
@@ -37,6 +38,7 @@ public:
 
 private:
     void componentPeerChanged() override;
+    void globalFocusChanged (juce::Component* focused) override;
     void componentMovedOrResized (bool, bool) override {}
     void componentVisibilityChanged() override {}
     using juce::ComponentMovementWatcher::componentMovedOrResized;
@@ -49,6 +51,7 @@ private:
     nativefocus::WindowId window = 0;
     bool embedded = false;
     bool editorReadsKeys = false;
+    juce::Component::SafePointer<juce::Component> keyboardHolder; // the last component given the keyboard
 
     JUCE_DECLARE_NON_COPYABLE (HostKeyboard)
 };

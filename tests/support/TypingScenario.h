@@ -59,6 +59,21 @@ inline void typeIntoTheBodyGainKnob (ToolkitHostWindow& window, XTestUser& user,
         return waitUntil ([&] { return window.keysReceived() > keysBefore; });
     };
 
+    // An overlay answers keys while it is open: the tutorial that "?" opens (it dims the editor)
+    // closes on Escape, and the keys are the host's again afterwards.
+    const auto tutorialAnswersKeys = [&]
+    {
+        SCOPED_TRACE ("the tutorial");
+        const auto spot = window.editorPoint (targets::emptySpotX, targets::emptySpotY);
+        const auto undimmed = user.colourAt (spot);
+        user.click (window.editorPoint (targets::helpButtonX, targets::helpButtonY));
+        EXPECT_TRUE (waitUntil ([&] { return user.colourAt (spot) != undimmed; })) << "the tutorial opens";
+        user.key ("Escape");
+        EXPECT_TRUE (waitUntil ([&] { return user.colourAt (spot) == undimmed; })) << "Escape closes the tutorial";
+        EXPECT_TRUE (waitUntil (hostHasTheKeyboard)) << "the keyboard stays with the editor";
+        EXPECT_TRUE (hostGetsTheSpaceBar()) << "the host's space bar, with the pointer over the host's window";
+    };
+
     ASSERT_TRUE (waitUntil ([&] { return user.showsContent (window.editorArea (0, 0, targets::editorWidth, 64)); }))
         << "the editor is on screen";
     ASSERT_TRUE (waitUntil (hostHasTheKeyboard)) << "the host takes the keyboard when its window is shown";
@@ -125,6 +140,10 @@ inline void typeIntoTheBodyGainKnob (ToolkitHostWindow& window, XTestUser& user,
 
             if (firstEdit.after != nullptr)
                 firstEdit.after();
+
+            // Right after a value was typed, as JUCE then remembers the editor as the component
+            // to focus when its window has the focus again.
+            tutorialAnswersKeys();
         }
     }
 
@@ -149,20 +168,6 @@ inline void typeIntoTheBodyGainKnob (ToolkitHostWindow& window, XTestUser& user,
     }
 
     EXPECT_TRUE (gainIs (3.0)()) << "the clicks changed nothing: Body Gain reads " << bodyGain() << " dB";
-
-    // An overlay answers keys while it is open: the tutorial that "?" opens (it dims the editor)
-    // closes on Escape, and the keys are the host's again afterwards.
-    {
-        SCOPED_TRACE ("the tutorial");
-        const auto spot = window.editorPoint (targets::emptySpotX, targets::emptySpotY);
-        const auto undimmed = user.colourAt (spot);
-        user.click (window.editorPoint (targets::helpButtonX, targets::helpButtonY));
-        EXPECT_TRUE (waitUntil ([&] { return user.colourAt (spot) != undimmed; })) << "the tutorial opens";
-        user.key ("Escape");
-        EXPECT_TRUE (waitUntil ([&] { return user.colourAt (spot) == undimmed; })) << "Escape closes the tutorial";
-        EXPECT_TRUE (waitUntil (hostHasTheKeyboard)) << "the keyboard stays with the editor";
-        EXPECT_TRUE (hostGetsTheSpaceBar()) << "the host's space bar, with the pointer over the host's window";
-    }
 
     // The editor's shortcuts work where keys reach it: here with the pointer over it, as a toolkit
     // host that keeps the focus on its top-level window hands them on. Ctrl+Z takes back the last
