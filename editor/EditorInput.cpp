@@ -127,24 +127,26 @@ bool KestrelwaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
     return false;
 }
 
+bool KestrelwaveAudioProcessorEditor::keyPressedWithoutFocus (const juce::KeyPress& key)
+{
+    // The overlay may close, and be destroyed, from inside its handler; it is not touched again.
+    if (auto* overlay = openOverlay(); overlay != nullptr && overlay->keyPressed (key))
+        return true;
+
+    return keyPressed (key);
+}
+
 void KestrelwaveAudioProcessorEditor::takeKeyboardBack()
 {
+    hostKeyboard.setEditorReadsKeys (openOverlay() != nullptr);
+
     // Posted, so that it runs once the dialog's window is gone and its own focus changes are done.
     juce::MessageManager::callAsync ([safeThis = juce::Component::SafePointer<KestrelwaveAudioProcessorEditor> (this)]
     {
-        if (safeThis == nullptr || ! safeThis->isShowing() || safeThis->isCurrentlyBlockedByAnotherModalComponent())
+        if (safeThis == nullptr)
             return;
 
-        // The window first: JUCE focuses a component only inside the window that has the focus.
-        if (auto* peer = safeThis->getPeer(); peer != nullptr && ! peer->isFocused())
-            peer->grabFocus();
-
-        // Something of the editor's own (an overlay just opened) may hold the focus already.
-        const auto* focused = juce::Component::getCurrentlyFocusedComponent();
-
-        if (focused == nullptr || (focused != safeThis.getComponent() && ! safeThis->isParentOf (focused)))
-            safeThis->grabKeyboardFocus();
-
+        safeThis->hostKeyboard.settle();
         nativefocus::handOverQueuedEvents();
     });
 }

@@ -32,16 +32,16 @@ void setSwitchParameter (juce::AudioProcessorValueTreeState& parameters, const j
 }
 
 // Overlays sit above every other child; as always-on-top children nothing brought to the front
-// later (the Anti-Key info bar) can rise above them.
-void showOverlay (juce::Component& editor, juce::Component& overlay)
+// later (the Anti-Key info bar) can rise above them. They answer keys, so they take the keyboard,
+// also from a host that embeds the editor.
+void showOverlay (juce::Component& editor, juce::Component& overlay, HostKeyboard& keyboard)
 {
     overlay.setAlwaysOnTop (true);
     editor.addAndMakeVisible (overlay);
     overlay.setBounds (editor.getLocalBounds());
+    keyboard.setEditorReadsKeys (true);
     overlay.toFront (true);
-
-    if (overlay.isShowing()) // an editor not on screen (yet) has no focus to give
-        overlay.grabKeyboardFocus();
+    keyboard.giveKeyboardTo (overlay);
 }
 } // namespace
 
@@ -106,7 +106,7 @@ void KestrelwaveAudioProcessorEditor::toggleTutorial()
     tutorialOverlay->setSteps (buildTutorialSteps(), 0);
     tutorialOverlay->onStepChanged = [this] (int step) { onTutorialStepChanged (step); };
     tutorialOverlay->onDismiss = [this, soloAtOpening] { onTutorialDismissed (soloAtOpening); };
-    showOverlay (*this, *tutorialOverlay);
+    showOverlay (*this, *tutorialOverlay, hostKeyboard);
 }
 
 void KestrelwaveAudioProcessorEditor::onTutorialStepChanged (int step)
@@ -163,7 +163,7 @@ void KestrelwaveAudioProcessorEditor::toggleSettingsPanel()
     panel.onOpenUrl = [this] (const juce::URL& url) { externalLinks.openUrl (url); };
     panel.onRevealFile = [this] (const juce::File& file) { externalLinks.revealFile (file); };
 
-    showOverlay (*this, panel);
+    showOverlay (*this, panel, hostKeyboard);
     panel.refreshButtons();
 }
 
@@ -209,7 +209,7 @@ void KestrelwaveAudioProcessorEditor::toggleQuickGuide()
 
     quickGuide = std::make_unique<QuickGuide>();
     quickGuide->onClose = [this] { closeQuickGuide(); };
-    showOverlay (*this, *quickGuide);
+    showOverlay (*this, *quickGuide, hostKeyboard);
     repaint();
 }
 
@@ -221,6 +221,17 @@ void KestrelwaveAudioProcessorEditor::closeQuickGuide()
 }
 
 //==============================================================================
+juce::Component* KestrelwaveAudioProcessorEditor::openOverlay() const noexcept
+{
+    if (quickGuide != nullptr)
+        return quickGuide.get();
+
+    if (settingsPanel != nullptr)
+        return settingsPanel.get();
+
+    return tutorialOverlay.get();
+}
+
 void KestrelwaveAudioProcessorEditor::layoutOverlays()
 {
     for (juce::Component* overlay : { static_cast<juce::Component*> (settingsPanel.get()),

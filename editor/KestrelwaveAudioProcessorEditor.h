@@ -2,6 +2,7 @@
 
 #include "components/BandControlComponent.h"
 #include "components/EQCurveComponent.h"
+#include "components/HostKeyboard.h"
 #include "components/KnobWithInput.h"
 #include "components/LevelMeterComponent.h"
 #include "editor/ExternalLinks.h"
@@ -165,8 +166,17 @@ private:
     void onRootNoteMenuResult (int result);
 
     // Once a dialog, menu or overlay has closed: the editor's window and the editor have the
-    // keyboard again (without a window manager nobody else gives it back).
+    // keyboard again (without a window manager nobody else gives it back), or, embedded in a
+    // host's window with no overlay open, the host has it (see HostKeyboard).
     void takeKeyboardBack();
+
+    // The open tutorial, settings panel or quick guide, or null: they answer keys.
+    juce::Component* openOverlay() const noexcept;
+
+    // A key that reached the editor's window while nothing in it has JUCE's focus (a host keeps the
+    // focus on its own window): the open overlay has it first, as it would with the focus, then
+    // the editor's shortcuts.
+    bool keyPressedWithoutFocus (const juce::KeyPress&);
 
     // Anti-Key counts as on while a manager exists and "antiKeyEnabled" is above 0.5.
     bool antiKeyIsOn() const;
@@ -225,9 +235,13 @@ private:
     // The web site the logo opens goes through here, so tests can watch instead of browsing.
     ExternalLinks externalLinks;
 
-    // Keys that reach the editor's window while nothing in it has JUCE's focus still reach the
-    // editor's shortcuts.
-    input::ShortcutRelay shortcutRelay { *this, [this] (const juce::KeyPress& key) { return keyPressed (key); } };
+    // Keys that reach the editor's window while nothing in it has JUCE's focus still reach an
+    // open overlay and the editor's shortcuts.
+    input::ShortcutRelay shortcutRelay { *this, [this] (const juce::KeyPress& key) { return keyPressedWithoutFocus (key); } };
+
+    // Who has the keyboard while a host embeds the editor: the host, unless a value field or an
+    // overlay is open.
+    HostKeyboard hostKeyboard { *this };
 
     std::unique_ptr<TutorialOverlay> tutorialOverlay;
     std::unique_ptr<SettingsPanel> settingsPanel;

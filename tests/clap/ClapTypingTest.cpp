@@ -76,11 +76,17 @@ TEST (ClapTyping, ValuesTypedIntoTheEditorInAToolkitHostsWindowReachTheHost)
         ASSERT_TRUE (gui->set_parent (instance.plugin, &parent));
         ASSERT_TRUE (gui->show (instance.plugin));
 
-        typeIntoTheBodyGainKnob (window, user, waitUntil, [&] { return parameterValue (instance, "band0Gain"); }, [&]
+        // Each pass's own first edit tells the host, whatever earlier passes did.
+        int dirtyBefore = 0;
+        AroundFirstEdit firstEdit;
+        firstEdit.before = [&] { dirtyBefore = host.markDirtyCalls.load(); };
+        firstEdit.after = [&]
         {
-            EXPECT_TRUE (waitUntil ([&] { return host.markDirtyCalls > 0; })) << "a host that does not infer it from the events is told";
+            EXPECT_TRUE (waitUntil ([&] { return host.markDirtyCalls > dirtyBefore; })) << "a host that does not infer it from the events is told";
             EXPECT_EQ (host.markDirtyCallsOffMainThread.load(), 0);
-        });
+        };
+
+        typeIntoTheBodyGainKnob (window, user, waitUntil, [&] { return parameterValue (instance, "band0Gain"); }, firstEdit);
 
         gui->destroy (instance.plugin);
     }

@@ -1,5 +1,5 @@
 // The points that the typing tests click from a host's side (tests/support/EditorClickTargets.h)
-// are where the layout puts the knob, its field and an empty spot.
+// are where the layout puts the knob, its field, the first note button, "?" and an empty spot.
 #include "tests/gui/EditorTestSupport.h"
 #include "tests/support/EditorClickTargets.h"
 
@@ -21,6 +21,11 @@ TEST (EditorClickTargets, MatchTheLayoutAtScaleOne)
 
     EXPECT_EQ (editor.getComponentAt (targets::bodyGainKnobX, targets::bodyGainKnobY), &knob);
     EXPECT_EQ (editor.getComponentAt (targets::emptySpotX, targets::emptySpotY), &editor);
+
+    auto& firstNote = EditorTestAccess::rootNoteButtons (editor).front();
+    EXPECT_EQ (editor.getComponentAt (targets::firstNoteButtonX, targets::firstNoteButtonY), &firstNote);
+    EXPECT_TRUE (firstNote.getToggleState()) << "the note the editor opens with";
+    EXPECT_EQ (editor.getComponentAt (targets::helpButtonX, targets::helpButtonY), &EditorTestAccess::helpButton (editor));
 
     knob.mouseDoubleClick (kestrelwave::testing::mouseEventAt (knob, knob.getLocalBounds().getCentre().toFloat(), 2));
     auto* field = knob.getInlineEditor();

@@ -16,6 +16,15 @@ inline constexpr int bodyGainFieldY = 378;
 inline constexpr int bodyGainFieldWidth = 60;
 inline constexpr int bodyGainFieldHeight = 21;
 
+// The centre of the first root-note button, "C": the note the editor opens with, so a click on it
+// changes nothing.
+inline constexpr int firstNoteButtonX = 471;
+inline constexpr int firstNoteButtonY = 32;
+
+// The centre of the "?" button, which opens the tutorial.
+inline constexpr int helpButtonX = 882;
+inline constexpr int helpButtonY = 32;
+
 // A spot of the editor's own header background, under the Anti-Key switch: no control is there.
 inline constexpr int emptySpotX = 300;
 inline constexpr int emptySpotY = 55;

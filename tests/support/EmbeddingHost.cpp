@@ -292,16 +292,24 @@ void XTestUser::type (const std::string& text)
     state->play (100 * static_cast<int> (text.size()) + 50);
 }
 
-void XTestUser::key (const std::string& keysymName)
+void XTestUser::key (const std::string& keysymName, const std::string& heldKeysymName)
 {
     const auto code = state->keyCodeFor (keysymName);
+    const auto held = heldKeysymName.empty() ? KeyCode {} : state->keyCodeFor (heldKeysymName);
 
-    if (code == 0)
+    if (code == 0 || (! heldKeysymName.empty() && held == 0))
         return;
 
-    state->keyEvent (code, true, 0);
+    if (held != 0)
+        state->keyEvent (held, true, 0);
+
+    state->keyEvent (code, true, held != 0 ? 40 : 0);
     state->keyEvent (code, false, 30);
-    state->play (100);
+
+    if (held != 0)
+        state->keyEvent (held, false, 30);
+
+    state->play (held != 0 ? 150 : 100);
 }
 
 unsigned long XTestUser::focusHolder() const
@@ -357,8 +365,21 @@ int XTestUser::countPixels (ScreenArea area, uint32_t rgb) const
     XDestroyImage (image);
     return count;
 }
+
 bool XTestUser::showsContent (ScreenArea area) const
 {
     return countPixels (area, 0x000000) < area.width * area.height;
+}
+
+uint32_t XTestUser::colourAt (ScreenPoint point) const
+{
+    auto* image = XGetImage (state->display, DefaultRootWindow (state->display), point.x, point.y, 1, 1, AllPlanes, ZPixmap);
+
+    if (image == nullptr)
+        return 0;
+
+    const auto rgb = static_cast<uint32_t> (XGetPixel (image, 0, 0) & 0xffffffUL);
+    XDestroyImage (image);
+    return rgb;
 }
 } // namespace kestrelwave::testsupport

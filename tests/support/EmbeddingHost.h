@@ -95,8 +95,9 @@ public:
     // the events of each step with a user's timing, whatever this process is busy with.
     void type (const std::string& text);
 
-    // Presses and releases one key, by its X keysym name ("Return", "Escape", "space").
-    void key (const std::string& keysymName);
+    // Presses and releases one key, by its X keysym name ("Return", "Escape", "space"), while
+    // holding another if one is named ("Control_L" for Ctrl+Z).
+    void key (const std::string& keysymName, const std::string& heldKeysymName = {});
 
     // The window that holds the keyboard focus, and whether it is `window` or inside it.
     unsigned long focusHolder() const;
@@ -106,6 +107,9 @@ public:
     // but black shows there.
     int countPixels (ScreenArea area, uint32_t rgb) const;
     bool showsContent (ScreenArea area) const;
+
+    // The colour 0xRRGGBB the screen shows at a point.
+    uint32_t colourAt (ScreenPoint point) const;
 
 private:
     struct State;

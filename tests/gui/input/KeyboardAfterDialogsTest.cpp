@@ -1,6 +1,7 @@
 // The editor inside a wrapper's window (the standalone application's, a plug-in wrapper's), on
 // the virtual display without a window manager: the keys typed into the window reach the
-// editor's shortcuts after its dialogs close, and while nothing in the window has the focus.
+// editor's shortcuts after its dialogs close, and, while nothing in the window has the focus,
+// the shortcuts and an open overlay.
 #include "tests/gui/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -75,4 +76,22 @@ TEST_F (KeyboardAfterDialogs, KeysReachTheShortcutsWhileNothingHasTheFocus)
 
     typeCtrlZ();
     EXPECT_TRUE (undoManager().canRedo()) << "Ctrl+Z undid the root change";
+}
+
+TEST_F (KeyboardAfterDialogs, KeysReachAnOpenOverlayWhileNothingHasTheFocus)
+{
+    auto& editor = open.editor();
+    EditorTestAccess::helpButton (editor).setToggleState (true, juce::sendNotificationSync);
+    ASSERT_NE (EditorTestAccess::tutorialOverlay (editor), nullptr);
+
+    juce::Component::unfocusAllComponents();
+    ASSERT_EQ (juce::Component::getCurrentlyFocusedComponent(), nullptr);
+
+    // The tour passes modified keys on: they still reach the shortcuts.
+    typeCtrlZ();
+    EXPECT_TRUE (undoManager().canRedo()) << "Ctrl+Z undid the root change";
+    ASSERT_NE (EditorTestAccess::tutorialOverlay (editor), nullptr);
+
+    EXPECT_TRUE (window.getPeer()->handleKeyPress (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_EQ (EditorTestAccess::tutorialOverlay (editor), nullptr) << "Escape closed the tour";
 }
