@@ -459,8 +459,8 @@ TEST (SafeNumbers, ConversionsAgreeWithTheCastsOnOrdinaryValuesAndHoldTheRestToT
 
 //==============================================================================
 // How the curve draws a band with a nonsense value: as if the parameter held its fallback (NaN and
-// the infinities; for the frequency, whose infinities the processor already holds at the range's
-// edges, NaN only) or the nearer edge of its range (an enormous value).
+// the infinities, where the filters put them too) or the nearer edge of its range (an enormous
+// value).
 using OddCurveValues = EqCurveFixture;
 
 TEST_F (OddCurveValues, ABandWithANonsenseValueIsDrawnAsItsFallbackOrTheRangeEdge)
@@ -479,7 +479,8 @@ TEST_F (OddCurveValues, ABandWithANonsenseValueIsDrawnAsItsFallbackOrTheRangeEdg
     const Case cases[] {
         { "Gain", notANumber, 0.0f }, { "Gain", infinity, 0.0f }, { "Gain", -infinity, 0.0f },
         { "Gain", 1.0e30f, 24.0f }, { "Gain", -1.0e30f, -24.0f },
-        { "FreqHz", notANumber, bandDefaultFrequency (band) }, { "FreqHz", infinity, 20000.0f }, { "FreqHz", -infinity, 20.0f },
+        { "FreqHz", notANumber, bandDefaultFrequency (band) }, { "FreqHz", infinity, bandDefaultFrequency (band) },
+        { "FreqHz", -infinity, bandDefaultFrequency (band) },
         { "FreqHz", 1.0e30f, 20000.0f }, { "FreqHz", -1.0e30f, 20.0f },
         { "Q", notANumber, 0.707f }, { "Q", infinity, 0.707f }, { "Q", -infinity, 0.707f }, { "Q", 1.0e30f, 10.0f }, { "Q", -1.0e30f, 0.1f },
         { "Mode", notANumber, 3.0f }, { "Mode", -infinity, 3.0f }, { "Mode", 1.0e30f, 3.0f },
