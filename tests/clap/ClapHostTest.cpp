@@ -870,6 +870,9 @@ TEST_F (ClapHostTest, RestoringAProjectMarksNothingModified)
     PluginInstance source (*module, host);
     ASSERT_TRUE (source.isValid());
     setByFlush (source, { { "rootNote", 7.0 }, { "band0FreqHz", 45.0 }, { "masterMakeup", 2.0 } });
+
+    // The project was saved well after the root change: the bands that follow it have moved.
+    ASSERT_TRUE (host.pumpUntil (source.plugin, [&] { return std::abs (valueOf (source, idOf ("band1FreqHz")) - noteHz (7, 2)) < 1.0e-2; }));
     const auto saved = saveState (source);
 
     const auto* params = source.extension<clap_plugin_params_t> (ids::params);
