@@ -235,8 +235,10 @@ void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const c
     const KestrelwaveAudioProcessor::ScopedHostChangeBatch hostChanges (*ours);
     const uint32_t numEvents = eventCount (in);
 
+    // A transport is left to process(), which brings one with every block: the play head is the
+    // audio thread's, and a careless host's flush on its main thread may run during a process().
     for (uint32_t i = 0; i < numEvents; ++i)
-        if (const auto* event = in->get (in, i))
+        if (const auto* event = in->get (in, i); event != nullptr && event->type != clapabi::eventTransport)
             handleInputEvent (*event, 0);
 
     if (reporter != nullptr)

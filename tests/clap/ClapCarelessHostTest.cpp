@@ -436,3 +436,63 @@ TEST_F (ClapCarelessHostTest, AFlushDuringProcessLeavesTheEventsToProcess)
     nextBlock.join();
     instance.plugin->deactivate (instance.plugin);
 }
+
+//==============================================================================
+// A careless host flushes from its main thread, with a transport among the values, while the
+// audio thread processes. The values still apply; the transport is the audio thread's own (every
+// block brings one), so the flush leaves it alone rather than write it under a running process()
+// (the ThreadSanitizer build checks this).
+TEST_F (ClapCarelessHostTest, AFlushDuringProcessingAppliesItsValuesAndLeavesTheTransport)
+{
+    PluginInstance instance (*module, host);
+    ASSERT_TRUE (instance.isValid());
+    ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
+
+    std::atomic<bool> stop { false };
+    std::atomic<int> processed { 0 };
+
+    std::thread audioThread ([&]
+    {
+        instance.plugin->start_processing (instance.plugin);
+        AudioBlock block (2, 256);
+        InputEventList in;
+        OutputEventList out;
+
+        clap_event_transport_t transport {};
+        transport.header = { sizeof (transport), 0, coreEventSpaceId, eventTransport, 0 };
+        transport.flags = transportHasTempo | transportIsPlaying;
+        transport.tempo = 120.0;
+
+        while (! stop)
+        {
+            out.recorded.clear();
+            auto process = block.process (in.events(), out.events(), &transport);
+
+            if (instance.plugin->process (instance.plugin, &process) == processContinue)
+                ++processed;
+        }
+
+        instance.plugin->stop_processing (instance.plugin);
+    });
+
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
+    double lastMakeup = 0.0;
+
+    for (int round = 0; round < 200 || processed.load() < 10; ++round)
+    {
+        lastMakeup = round % 2 == 0 ? 3.0 : -3.0;
+        InputEventList in;
+        in.addTransport (0, 90.0 + round % 7, round % 3 == 0);
+        in.addParamValue (0, idOf ("masterMakeup"), lastMakeup);
+        OutputEventList out;
+        params->flush (instance.plugin, in.events(), out.events());
+        std::this_thread::yield();
+    }
+
+    stop = true;
+    audioThread.join();
+    instance.plugin->deactivate (instance.plugin);
+
+    EXPECT_GE (processed.load(), 10);
+    EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), lastMakeup);
+}

@@ -870,6 +870,9 @@ TEST_F (ClapHostTest, RestoringAProjectMarksNothingModified)
     PluginInstance source (*module, host);
     ASSERT_TRUE (source.isValid());
     setByFlush (source, { { "rootNote", 7.0 }, { "band0FreqHz", 45.0 }, { "masterMakeup", 2.0 } });
+
+    // The project was saved well after the root change: the bands that follow it have moved.
+    ASSERT_TRUE (host.pumpUntil (source.plugin, [&] { return std::abs (valueOf (source, idOf ("band1FreqHz")) - noteHz (7, 2)) < 1.0e-2; }));
     const auto saved = saveState (source);
 
     const auto* params = source.extension<clap_plugin_params_t> (ids::params);
@@ -1165,6 +1168,10 @@ TEST_F (ClapHostTest, HostScaleScalesTheEditor)
     gui->destroy (instance.plugin);
 }
 
+// The host's automation moves the root now and then, so the bands follow it on the engine's
+// watcher thread and the reporter hears of the moves there, while the audio thread processes and
+// the main thread reads values, saves and opens the editor (the ThreadSanitizer build checks
+// where they meet).
 TEST_F (ClapHostTest, MainThreadWorkWhileTheAudioThreadProcesses)
 {
     PluginInstance instance (*module, host);
@@ -1173,6 +1180,7 @@ TEST_F (ClapHostTest, MainThreadWorkWhileTheAudioThreadProcesses)
 
     std::atomic<bool> stop { false };
     std::atomic<bool> allFinite { true };
+    std::atomic<int> lastRootSent { 0 };
 
     std::thread audioThread ([&]
     {
@@ -1188,6 +1196,14 @@ TEST_F (ClapHostTest, MainThreadWorkWhileTheAudioThreadProcesses)
 
             in.clear();
             in.addParamValue (static_cast<uint32_t> (n % 256), idOf ("band1Gain"), (n % 48) - 24.0);
+
+            if (n % 8 == 0)
+            {
+                lastRootSent = 1 + (n / 8) % 11; // never the default root, C
+                in.addParamValue (static_cast<uint32_t> ((n * 7) % 256), idOf ("rootNote"), lastRootSent);
+            }
+
+            out.recorded.clear();
             auto process = block.process (in.events(), out.events());
             instance.plugin->process (instance.plugin, &process);
 
@@ -1235,6 +1251,15 @@ TEST_F (ClapHostTest, MainThreadWorkWhileTheAudioThreadProcesses)
     stop = true;
     audioThread.join();
     EXPECT_TRUE (allFinite);
+
+    // Every band ends at the last root the host sent, none left behind by a move that crossed
+    // the main thread's work.
+    const int root = lastRootSent;
+    EXPECT_TRUE (host.pumpUntil (instance.plugin, [&] { return std::abs (valueOf (instance, idOf ("band4FreqHz")) - noteHz (root, 5)) < 0.1; }));
+
+    for (int band = 0; band < 5; ++band)
+        EXPECT_NEAR (valueOf (instance, idOf ("band" + std::to_string (band) + "FreqHz")), noteHz (root, band + 1), 0.1) << "band " << band;
+
     instance.plugin->deactivate (instance.plugin);
 }
 
