@@ -49,7 +49,7 @@ AntiKeyManager::~AntiKeyManager()
 // that is the message thread.
 void AntiKeyManager::parameterChanged (const juce::String&, float)
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! isMessageThread())
     {
         // A host's load on its own thread brings the bands; the manager takes up the switches.
         if (processor.isLoadingState.load())

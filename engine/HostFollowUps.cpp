@@ -1,5 +1,7 @@
 #include "engine/HostFollowUps.h"
 
+#include <utility>
+
 namespace kestrelwave
 {
 namespace
@@ -28,6 +30,21 @@ int& hostBatchDepth() noexcept
     return depth;
 }
 } // namespace
+
+bool isMessageThread() noexcept
+{
+    return ! runsAudio() && juce::MessageManager::existsAndIsCurrentThread();
+}
+
+void markThreadAsAudio() noexcept
+{
+    // Asked once per thread: a message thread that runs a block now and then (a host flushing or
+    // rendering there) stays the message thread.
+    thread_local bool asked = false;
+
+    if (! std::exchange (asked, true))
+        runsAudio() = ! juce::MessageManager::existsAndIsCurrentThread();
+}
 
 HostFollowUpScheduler::HostFollowUpScheduler (std::function<void()> workOnWatcherThread, std::function<void()> workOnMessageThread)
     : work (std::move (workOnWatcherThread)),
@@ -59,7 +76,7 @@ void HostFollowUpScheduler::stop()
 
 HostFollowUpScheduler::Thread HostFollowUpScheduler::classifyCallingThread() const noexcept
 {
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
         return Thread::message;
 
     if (hostBatchDepth() > 0)
@@ -118,7 +135,7 @@ void HostFollowUpScheduler::handleAsyncUpdate()
 
 void HostFollowUpScheduler::audioBlockStarts() noexcept
 {
-    runsAudio() = true;
+    markThreadAsAudio();
 
     if (hostBatchDepth() == 0 && releaseAtNextBlock.exchange (false))
         runAfter (Clock::duration::zero());

@@ -33,6 +33,16 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ScopedHostFollowUp)
 };
 
+// Whether the calling thread is JUCE's message thread. JUCE 7 compares thread ids under a mutex,
+// which the message thread itself holds now and then (the CLAP bridge's host timers, every fd
+// event): a thread that runs the processor's blocks is known not to be the message thread and
+// never asks. Real-time safe on a thread that has run a block.
+bool isMessageThread() noexcept;
+
+// Marks the calling thread as one that runs the processor's blocks, unless it is the message
+// thread. Real-time safe after its first call on a thread.
+void markThreadAsAudio() noexcept;
+
 // Runs the work that follows a host's own parameter change on the shared watcher thread: on
 // neither the audio thread (it sets parameters, which takes JUCE's listener locks, and may wait
 // for the state lock) nor the message thread (where JUCE's VST3 wrapper reports every change as

@@ -52,16 +52,16 @@ public:
     // it neither locks nor allocates nor waits.
     void wake() noexcept { sem_post (&wakeUp); }
 
-    void add (std::shared_ptr<Entry> entry)
+    void add (std::shared_ptr<Entry> newEntry)
     {
         const std::lock_guard lock (mutex);
-        entries.push_back (std::move (entry));
+        entries.push_back (std::move (newEntry));
     }
 
-    void remove (const std::shared_ptr<Entry>& entry)
+    void remove (const std::shared_ptr<Entry>& goneEntry)
     {
         const std::lock_guard lock (mutex);
-        entries.erase (std::remove (entries.begin(), entries.end(), entry), entries.end());
+        entries.erase (std::remove (entries.begin(), entries.end(), goneEntry), entries.end());
     }
 
 private:
@@ -84,23 +84,23 @@ private:
                 const std::lock_guard lock (mutex);
                 const auto now = Clock::now();
 
-                for (const auto& entry : entries)
+                for (const auto& watched : entries)
                 {
-                    if (! entry->flag.load())
+                    if (! watched->flag.load())
                         continue;
 
-                    if (entry->delivery == Delivery::messageThread)
+                    if (watched->delivery == Delivery::messageThread)
                     {
-                        if (! entry->posted.exchange (true))
-                            post (entry);
+                        if (! watched->posted.exchange (true))
+                            post (watched);
 
                         continue;
                     }
 
-                    const Clock::time_point notBefore { Clock::duration { entry->notBefore.load() } };
+                    const Clock::time_point notBefore { Clock::duration { watched->notBefore.load() } };
 
                     if (notBefore <= now)
-                        due.push_back (entry);
+                        due.push_back (watched);
                     else
                         nextDeadline = std::min (nextDeadline, notBefore);
                 }
@@ -108,12 +108,12 @@ private:
 
             // Outside the watcher's lock: a call back may take its owner's locks, and its owner
             // may make or destroy watches meanwhile.
-            for (const auto& entry : due)
+            for (const auto& dueEntry : due)
             {
-                const std::lock_guard running (entry->running);
+                const std::lock_guard running (dueEntry->running);
 
-                if (entry->alive.load())
-                    entry->callback();
+                if (dueEntry->alive.load())
+                    dueEntry->callback();
             }
         }
     }
@@ -133,19 +133,19 @@ private:
         return result != 0 && errno == ETIMEDOUT ? 0 : result;
     }
 
-    static void post (const std::shared_ptr<Entry>& entry)
+    static void post (const std::shared_ptr<Entry>& postedEntry)
     {
-        const auto posted = juce::MessageManager::callAsync ([entry]
+        const auto posted = juce::MessageManager::callAsync ([postedEntry]
         {
-            entry->posted.store (false);
+            postedEntry->posted.store (false);
 
-            if (entry->alive.load())
-                entry->callback();
+            if (postedEntry->alive.load())
+                postedEntry->callback();
         });
 
         // No message loop takes it (the application is shutting down).
         if (! posted)
-            entry->posted.store (false);
+            postedEntry->posted.store (false);
     }
 
     sem_t wakeUp {};

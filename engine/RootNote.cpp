@@ -72,7 +72,7 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
             // belongs to that root and moves on with the next move. Not so for the product's own
             // writes, which set the root themselves, nor undo and redo, which restore both.
             const bool productsOwnWrite = ScopedHostFollowUp::isActiveOnThisThread() || isInsideUndoStep()
-                                       || (juce::MessageManager::existsAndIsCurrentThread() && undoManager.isPerformingUndoRedo());
+                                       || (isMessageThread() && undoManager.isPerformingUndoRedo());
 
             if (! productsOwnWrite)
             {
@@ -99,7 +99,7 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
     if (isLoadingState.load() || newRoot == oldRoot)
         return;
 
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (isMessageThread())
     {
         if (undoManager.isPerformingUndoRedo())
         {

@@ -39,7 +39,7 @@ void KestrelwaveAudioProcessor::performUndoStep (const juce::String& name, const
 bool KestrelwaveAudioProcessor::isInsideUndoStep() const noexcept
 {
     // The depth is the message thread's own: not read on any other.
-    return juce::MessageManager::existsAndIsCurrentThread() && undoStepDepth > 0;
+    return isMessageThread() && undoStepDepth > 0;
 }
 
 void KestrelwaveAudioProcessor::nameUndoStep (const juce::String& name)

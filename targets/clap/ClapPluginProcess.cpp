@@ -50,6 +50,9 @@ int32_t ClapPluginInstance::process (const clap_process_t& processData) noexcept
     const juce::ScopedNoDenormals noDenormals;
     const ClapParameterReporter::ScopedConsumer consumer;
 
+    // Known as an audio thread before its first block: the events below are looked at there.
+    markThreadAsAudio();
+
     // The host's events of this call come in whole before what follows from them starts (the bands
     // that its root note moves), so a band value sent later in the block is kept as sent.
     const KestrelwaveAudioProcessor::ScopedHostChangeBatch hostChanges (*ours);
