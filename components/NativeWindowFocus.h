@@ -50,6 +50,7 @@ bool setFocus (WindowId window);
 // queue, where they no longer make the connection readable. JUCE's loop, and a host that wakes
 // the plug-in only for a readable connection, would leave them there until the next event comes
 // in: a double-click or a repaint could wait for the next key press. Call this after a query made
-// outside JUCE's own event handling; it has JUCE handle what is queued.
+// outside JUCE's own event handling; it has JUCE handle what is queued
+// (jucex11::handOverQueuedEvents).
 void handOverQueuedEvents();
 } // namespace kestrelwave::nativefocus
