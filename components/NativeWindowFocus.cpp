@@ -47,13 +47,6 @@ bool isManaged (::Display* display, ::Window window)
     const auto wmState = jucex11::atomIfExists (display, "WM_STATE");
     return wmState != None && jucex11::hasProperty (display, window, wmState, wmState);
 }
-
-bool isViewable (::Display* display, ::Window window)
-{
-    XWindowAttributes attributes {};
-    return jucex11::xlib().xGetWindowAttributes (display, window, &attributes) != 0
-        && attributes.map_state == IsViewable;
-}
 } // namespace
 
 WindowId windowOf (const juce::Component& component)
@@ -174,24 +167,6 @@ bool pointerIsInside (WindowId window)
         return false;
 
     return x >= 0 && y >= 0 && x < attributes.width && y < attributes.height;
-}
-
-bool setFocus (WindowId window)
-{
-    auto* display = jucex11::display();
-
-    if (display == nullptr || window == 0)
-        return false;
-
-    const jucex11::ScopedXLock lock;
-
-    // Focusing a window that is not shown is an error the host's handler would see.
-    if (! isViewable (display, static_cast<::Window> (window)))
-        return false;
-
-    jucex11::xlib().xSetInputFocus (display, static_cast<::Window> (window), RevertToParent, CurrentTime);
-    jucex11::xlib().xFlush (display);
-    return true;
 }
 
 void handOverQueuedEvents()

@@ -22,4 +22,7 @@ int xConnectionFd();
 // more is left to read on the connection. Returns whether that is how things stand.
 bool leaveExposeInXlibsQueue (unsigned long window);
 
+// Sends the window a press and a release of the left button at (x, y), as the server does for a
+// click in it, and syncs: the events wait in Xlib's queue, to be handed over to JUCE.
+void sendClick (unsigned long window, int x, int y);
 } // namespace kestrelwave::testing
