@@ -1,23 +1,13 @@
 #include "components/DevicePixelLayer.h"
 
+#include "components/juceinternals/JuceRendererTransform.h"
+
 #include <cmath>
 
 namespace kestrelwave
 {
 namespace
 {
-// The software renderer keeps its transform in its saved-state stack, which it shares only with
-// classes derived from it. Naming the member through a derived class gives a pointer to it that
-// reads any renderer's stack; nothing is changed through it.
-struct SoftwareRendererTransform : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static juce::AffineTransform of (juce::LowLevelGraphicsSoftwareRenderer& renderer)
-    {
-        constexpr auto stackMember = &SoftwareRendererTransform::stack;
-        return (renderer.*stackMember)->transform.getTransform();
-    }
-};
-
 // Image placements land this far past a whole device pixel, so that float rounding of the
 // transforms never leaves them a hair short of it, where the renderer would resample.
 constexpr float placementBias = 1.0f / 256.0f;
@@ -30,12 +20,12 @@ juce::Point<float> DeviceMapping::phase() const noexcept
 
 std::optional<DeviceMapping> deviceMappingOf (juce::Graphics& g)
 {
-    auto* renderer = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext());
+    const auto transform = softwareRendererTransform (g);
 
-    if (renderer == nullptr)
+    if (! transform.has_value())
         return {};
 
-    const auto t = SoftwareRendererTransform::of (*renderer);
+    const auto& t = *transform;
 
     if (t.mat01 != 0.0f || t.mat10 != 0.0f || ! (t.mat00 > 0.0f) || ! (t.mat11 > 0.0f))
         return {};

@@ -1,5 +1,7 @@
 #include "components/FieldFocusKeeper.h"
 
+#include "components/juceinternals/JuceFocusRequests.h"
+
 namespace kestrelwave
 {
 void KeptTextField::focusGained (FocusChangeType cause)

@@ -1,6 +1,6 @@
 #include "components/HostKeyboard.h"
 
-#include "components/JuceFocusRequests.h"
+#include "components/juceinternals/JuceFocusRequests.h"
 
 namespace kestrelwave
 {

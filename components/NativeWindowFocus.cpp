@@ -1,8 +1,6 @@
-// JUCE's X11 declarations are needed here only, so this file is built without the shared
-// precompiled header (which leaves them out); Xlib's macros stay out of every other source.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+// Talks to the X server itself, through JUCE's connection: built without the shared precompiled
+// header, which leaves Xlib's declarations out.
+#include "components/juceinternals/JuceX11.h"
 
 #include "components/NativeWindowFocus.h"
 
@@ -13,25 +11,15 @@ namespace kestrelwave::nativefocus
 {
 namespace
 {
-::Display* displayIfAny()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-    if (windowSystem == nullptr || ! windowSystem->isX11Available())
-        return nullptr;
-
-    return windowSystem->getDisplay();
-}
-
 // The window's parent and the root, or false when the server does not know the window.
 bool parentOf (::Display* display, ::Window window, ::Window& parent, ::Window& root)
 {
     ::Window* children = nullptr;
     unsigned int count = 0;
-    const auto ok = juce::X11Symbols::getInstance()->xQueryTree (display, window, &root, &parent, &children, &count) != 0;
+    const auto ok = jucex11::xlib().xQueryTree (display, window, &root, &parent, &children, &count) != 0;
 
     if (children != nullptr)
-        juce::X11Symbols::getInstance()->xFree (children);
+        jucex11::xlib().xFree (children);
 
     return ok;
 }
@@ -56,42 +44,30 @@ std::vector<::Window> ancestorsOf (::Display* display, ::Window window)
 
 bool isManaged (::Display* display, ::Window window)
 {
-    const auto wmState = juce::XWindowSystemUtilities::Atoms::getIfExists (display, "WM_STATE");
-
-    if (wmState == None)
-        return false;
-
-    const juce::XWindowSystemUtilities::GetXProperty property (display, window, wmState, 0, 1, false, wmState);
-    return property.success && property.numItems > 0;
-}
-
-bool isViewable (::Display* display, ::Window window)
-{
-    XWindowAttributes attributes {};
-    return juce::X11Symbols::getInstance()->xGetWindowAttributes (display, window, &attributes) != 0
-        && attributes.map_state == IsViewable;
+    const auto wmState = jucex11::atomIfExists (display, "WM_STATE");
+    return wmState != None && jucex11::hasProperty (display, window, wmState, wmState);
 }
 } // namespace
 
 WindowId windowOf (const juce::Component& component)
 {
-    if (displayIfAny() == nullptr)
+    if (jucex11::display() == nullptr)
         return 0;
 
     if (auto* peer = component.getPeer())
-        return static_cast<WindowId> (reinterpret_cast<juce::pointer_sized_uint> (peer->getNativeHandle()));
+        return static_cast<WindowId> (jucex11::windowOf (*peer));
 
     return 0;
 }
 
 bool isEmbedded (WindowId window)
 {
-    auto* display = displayIfAny();
+    auto* display = jucex11::display();
 
     if (display == nullptr || window == 0)
         return false;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const jucex11::ScopedXLock lock;
     ::Window parent = 0, root = 0;
 
     if (! parentOf (display, window, parent, root) || parent == root || parent == 0)
@@ -102,21 +78,21 @@ bool isEmbedded (WindowId window)
 
 WindowId focusHolder()
 {
-    auto* display = displayIfAny();
+    auto* display = jucex11::display();
 
     if (display == nullptr)
         return 0;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const jucex11::ScopedXLock lock;
     ::Window focus = 0;
     int revert = 0;
-    juce::X11Symbols::getInstance()->xGetInputFocus (display, &focus, &revert);
+    jucex11::xlib().xGetInputFocus (display, &focus, &revert);
     return focus == PointerRoot ? 0 : static_cast<WindowId> (focus);
 }
 
 bool hasFocus (WindowId window)
 {
-    auto* display = displayIfAny();
+    auto* display = jucex11::display();
     const auto focus = focusHolder();
 
     if (display == nullptr || window == 0 || focus == 0)
@@ -125,19 +101,19 @@ bool hasFocus (WindowId window)
     if (focus == window)
         return true;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const jucex11::ScopedXLock lock;
     const auto above = ancestorsOf (display, static_cast<::Window> (focus));
     return std::find (above.begin(), above.end(), static_cast<::Window> (window)) != above.end();
 }
 
 bool isAncestor (WindowId ancestor, WindowId window)
 {
-    auto* display = displayIfAny();
+    auto* display = jucex11::display();
 
     if (display == nullptr || ancestor == 0 || window == 0)
         return false;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const jucex11::ScopedXLock lock;
     const auto above = ancestorsOf (display, static_cast<::Window> (window));
     return std::find (above.begin(), above.end(), static_cast<::Window> (ancestor)) != above.end();
 }
@@ -149,12 +125,12 @@ bool contains (WindowId container, WindowId window)
 
 WindowId hostTopLevelOf (WindowId window)
 {
-    auto* display = displayIfAny();
+    auto* display = jucex11::display();
 
     if (display == nullptr || window == 0)
         return 0;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const jucex11::ScopedXLock lock;
     const auto above = ancestorsOf (display, static_cast<::Window> (window));
 
     if (above.empty())
@@ -171,65 +147,30 @@ WindowId hostTopLevelOf (WindowId window)
 
 bool pointerIsInside (WindowId window)
 {
-    auto* display = displayIfAny();
+    auto* display = jucex11::display();
 
     if (display == nullptr || window == 0)
         return false;
 
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
+    const jucex11::ScopedXLock lock;
     ::Window root = 0, child = 0;
     int rootX = 0, rootY = 0, x = 0, y = 0;
     unsigned int mask = 0;
 
-    if (! juce::X11Symbols::getInstance()->xQueryPointer (display, static_cast<::Window> (window), &root, &child,
-                                                          &rootX, &rootY, &x, &y, &mask))
+    if (! jucex11::xlib().xQueryPointer (display, static_cast<::Window> (window), &root, &child,
+                                         &rootX, &rootY, &x, &y, &mask))
         return false;
 
     XWindowAttributes attributes {};
 
-    if (juce::X11Symbols::getInstance()->xGetWindowAttributes (display, static_cast<::Window> (window), &attributes) == 0)
+    if (jucex11::xlib().xGetWindowAttributes (display, static_cast<::Window> (window), &attributes) == 0)
         return false;
 
     return x >= 0 && y >= 0 && x < attributes.width && y < attributes.height;
 }
 
-bool setFocus (WindowId window)
-{
-    auto* display = displayIfAny();
-
-    if (display == nullptr || window == 0)
-        return false;
-
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-
-    // Focusing a window that is not shown is an error the host's handler would see.
-    if (! isViewable (display, static_cast<::Window> (window)))
-        return false;
-
-    juce::X11Symbols::getInstance()->xSetInputFocus (display, static_cast<::Window> (window), RevertToParent, CurrentTime);
-    juce::X11Symbols::getInstance()->xFlush (display);
-    return true;
-}
-
 void handOverQueuedEvents()
 {
-    auto* display = displayIfAny();
-
-    if (display == nullptr)
-        return;
-
-    int queued = 0;
-
-    {
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        queued = juce::X11Symbols::getInstance()->xEventsQueued (display, QueuedAlready);
-    }
-
-    if (queued <= 0)
-        return;
-
-    // From a message of its own, so that JUCE never handles events in the middle of our caller.
-    const auto connection = juce::X11Symbols::getInstance()->xConnectionNumber (display);
-    juce::MessageManager::callAsync ([connection] { juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (connection); });
+    jucex11::handOverQueuedEvents();
 }
 } // namespace kestrelwave::nativefocus

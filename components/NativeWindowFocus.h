@@ -9,7 +9,8 @@
 // the pointer when that lies inside the focus window. A host built on a toolkit keeps the focus on
 // its own top-level window, and the window manager or the toolkit puts it back there after a
 // click into the plug-in's window; JUCE focuses a component only while its window holds the
-// focus. These calls let a plug-in take the focus for its own window and give it back.
+// focus. These calls tell where the focus is and which windows are whose; with setFocus they let
+// a plug-in take the focus for its own window and give it back.
 //
 // Message thread only. Without an X display every call is a harmless no-op (0 or false).
 namespace kestrelwave::nativefocus
@@ -43,13 +44,14 @@ WindowId hostTopLevelOf (WindowId window);
 // Whether the pointer is over the window's area.
 bool pointerIsInside (WindowId window);
 
-// Moves the focus to the window if it is on screen; the focus goes to its parent if it closes.
-bool setFocus (WindowId window);
+// Moving the focus (setFocus), and whether JUCE's own requests for it count:
+// components/juceinternals/JuceFocusRequests.h.
 
 // While Xlib waits for the reply to a query it reads whatever events have arrived into its own
 // queue, where they no longer make the connection readable. JUCE's loop, and a host that wakes
 // the plug-in only for a readable connection, would leave them there until the next event comes
 // in: a double-click or a repaint could wait for the next key press. Call this after a query made
-// outside JUCE's own event handling; it has JUCE handle what is queued.
+// outside JUCE's own event handling; it has JUCE handle what is queued
+// (jucex11::handOverQueuedEvents).
 void handOverQueuedEvents();
 } // namespace kestrelwave::nativefocus

@@ -1,14 +1,8 @@
-// JUCE's X11 declarations are needed here only; they stay out of the other sources, whose names
-// clash with Xlib's macros.
-#define JUCE_GUI_BASICS_INCLUDE_XHEADERS 1
-#include <juce_gui_basics/juce_gui_basics.h>
-
 #include "editor/WindowClock.h"
 
-#include "components/NativeWindowFocus.h"
+#include "components/juceinternals/JuceWindowTickRate.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -27,61 +21,6 @@ Registry& registry()
 {
     static Registry instance;
     return instance;
-}
-
-::Display* displayIfAny()
-{
-    auto* windowSystem = juce::XWindowSystem::getInstanceWithoutCreating();
-
-    if (windowSystem == nullptr || ! windowSystem->isX11Available())
-        return nullptr;
-
-    return windowSystem->getDisplay();
-}
-
-// JUCE hands out its list of displays as const only; the list itself is an ordinary member of the
-// desktop, rebuilt from the window system whenever the screens change.
-juce::Array<juce::Displays::Display>& displayList()
-{
-    return const_cast<juce::Displays&> (juce::Desktop::getInstance().getDisplays()).displays;
-}
-
-// A window reads its geometry, and with it its clock's rate, when the window system reports that
-// the window moved; a synthetic report of a move to where it already is makes it read now.
-void askToReadGeometryAgain (juce::ComponentPeer& peer, ::Display* display)
-{
-    const auto window = static_cast<::Window> (reinterpret_cast<std::uintptr_t> (peer.getNativeHandle()));
-
-    if (window == 0)
-        return;
-
-    XEvent event {};
-    event.xgravity.type = GravityNotify;
-    event.xgravity.send_event = True;
-    event.xgravity.display = display;
-    event.xgravity.event = window;
-    event.xgravity.window = window;
-
-    const juce::XWindowSystemUtilities::ScopedXLock lock;
-    // With an empty event mask the event goes to the client that made the window: this one.
-    juce::X11Symbols::getInstance()->xSendEvent (display, window, False, NoEventMask, &event);
-}
-
-void askEveryWindowToReadGeometryAgain (::Display* display, const juce::ComponentPeer* except)
-{
-    for (int i = 0; i < juce::ComponentPeer::getNumPeers(); ++i)
-        if (auto* peer = juce::ComponentPeer::getPeer (i); peer != nullptr && peer != except)
-            askToReadGeometryAgain (*peer, display);
-
-    {
-        // Synced, so that the events are back in Xlib's queue, from where they are handed to
-        // JUCE at once: waiting in the queue, they would wait for the next event on the
-        // connection, for as long as the user leaves the window alone.
-        const juce::XWindowSystemUtilities::ScopedXLock lock;
-        juce::X11Symbols::getInstance()->xSync (display, False);
-    }
-
-    nativefocus::handOverQueuedEvents();
 }
 
 bool isEditorWindow (const juce::ComponentPeer& peer)
@@ -134,7 +73,7 @@ bool listHolds (WindowClock::Rate rate)
     if (rate == WindowClock::Rate::display)
         return true;
 
-    const auto& displays = displayList();
+    const auto& displays = windowtickrate::displayList();
     return std::all_of (displays.begin(), displays.end(), [rate] (const juce::Displays::Display& d)
                         { return d.verticalFrequencyHz == ticksPerSecondFor (rate, ownRateOf (d)); });
 }
@@ -143,7 +82,7 @@ bool listHolds (WindowClock::Rate rate)
 void putRate (WindowClock::Rate rate)
 {
     auto& state = registry();
-    auto& displays = displayList();
+    auto& displays = windowtickrate::displayList();
 
     if (state.rate == WindowClock::Rate::display || ! listHolds (state.rate))
     {
@@ -164,9 +103,7 @@ void putRate (WindowClock::Rate rate)
 
 void settle (const juce::ComponentPeer* leaving = nullptr)
 {
-    auto* display = displayIfAny();
-
-    if (display == nullptr)
+    if (! windowtickrate::isAvailable())
         return;
 
     const auto rate = wantedRate (leaving);
@@ -175,7 +112,7 @@ void settle (const juce::ComponentPeer* leaving = nullptr)
         return;
 
     putRate (rate);
-    askEveryWindowToReadGeometryAgain (display, leaving);
+    windowtickrate::askWindowsToReadAgain (leaving);
 }
 } // namespace
 

@@ -20,7 +20,8 @@ namespace kestrelwave
 //
 // JUCE has no call for the clock's rate: a window takes it from the display's refresh rate
 // whenever it reads its own geometry from the window system. So the rate is set in JUCE's list of
-// displays and each window is asked to read its geometry again.
+// displays and each window is asked to read its geometry again (components/juceinternals/
+// JuceWindowTickRate).
 //
 // One per editor. Message thread only; without an X display it does nothing.
 class WindowClock : private juce::MouseListener
