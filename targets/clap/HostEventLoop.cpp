@@ -22,7 +22,7 @@ HostEventLoop::HostEventLoop (JuceRuntime& runtimeToDrive,
 
     if (fdSupport != nullptr)
     {
-        juce::LinuxEventLoopInternal::registerLinuxEventLoopListener (*this);
+        fdSetWatch.emplace ([this] { fdCallbacksChanged(); });
         syncFds();
     }
 }
@@ -31,7 +31,7 @@ HostEventLoop::~HostEventLoop()
 {
     if (fdSupport != nullptr)
     {
-        juce::LinuxEventLoopInternal::deregisterLinuxEventLoopListener (*this);
+        fdSetWatch.reset();
 
         if (fdSupport->unregister_fd != nullptr)
             for (const int fd : registeredFds)
@@ -89,7 +89,7 @@ void HostEventLoop::syncFds()
     if (fdSupport == nullptr || fdSupport->register_fd == nullptr || fdSupport->unregister_fd == nullptr)
         return;
 
-    auto wanted = juce::LinuxEventLoopInternal::getRegisteredFds();
+    auto wanted = juceloop::registeredFds();
     std::sort (wanted.begin(), wanted.end());
 
     for (const int fd : registeredFds)

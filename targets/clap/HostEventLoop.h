@@ -3,11 +3,13 @@
 #include "ClapAbi.h"
 #include "JuceRuntime.h"
 
+#include "components/juceinternals/JuceEventLoop.h"
+
 #include <juce_events/juce_events.h>
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
 
 #include <atomic>
 #include <functional>
+#include <optional>
 #include <thread>
 #include <vector>
 
@@ -17,7 +19,7 @@ namespace kestrelwave::clapbridge
 // ~16 ms host timer drains whatever is pending, and, when the host offers fd support, JUCE's
 // fds (message queue, X connection) are registered so that the host wakes JUCE as soon as they
 // are readable. Created and destroyed on the host's main thread.
-class HostEventLoop : private juce::LinuxEventLoopInternal::Listener
+class HostEventLoop
 {
 public:
     static constexpr uint32_t timerPeriodMs = 16;
@@ -28,7 +30,7 @@ public:
                    const clap_host_timer_support_t& timers,
                    const clap_host_posix_fd_support_t* fds,
                    std::function<void()> requestMainThreadCallback);
-    ~HostEventLoop() override;
+    ~HostEventLoop();
 
     // False when the host took neither the timer nor any fd: nothing would drive JUCE then.
     bool isDrivenByHost() const noexcept { return timerId != clapabi::invalidId || ! registeredFds.empty(); }
@@ -39,7 +41,7 @@ public:
     void onMainThread();
 
 private:
-    void fdCallbacksChanged() override;
+    void fdCallbacksChanged();
     void syncFds();
 
     JuceRuntime& runtime;
@@ -52,6 +54,9 @@ private:
     std::vector<int> registeredFds;
     std::atomic<bool> fdSyncPending { false };
     const std::thread::id mainThread = std::this_thread::get_id();
+
+    // Tells of JUCE's fds as they come and go, while the host takes fds.
+    std::optional<juceloop::FdSetWatch> fdSetWatch;
 
     JUCE_DECLARE_NON_COPYABLE (HostEventLoop)
 };

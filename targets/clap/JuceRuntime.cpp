@@ -1,17 +1,10 @@
 #include "JuceRuntime.h"
 
-#include <juce_events/native/juce_linux_EventLoopInternal.h>
+#include "components/juceinternals/JuceEventLoop.h"
 
 #include <poll.h>
 
 #include <vector>
-
-namespace juce
-{
-// JUCE's own Linux event loop step (juce_linux_Messaging.cpp): dispatches what is ready on its
-// fds and returns false when nothing was.
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace kestrelwave::clapbridge
 {
@@ -43,12 +36,12 @@ private:
 
         while (! threadShouldExit())
         {
-            if (juce::dispatchNextMessageOnSystemQueue (true))
+            if (juceloop::dispatchNextPending())
                 continue;
 
             descriptors.clear();
 
-            for (const int fd : juce::LinuxEventLoopInternal::getRegisteredFds())
+            for (const int fd : juceloop::registeredFds())
                 descriptors.push_back ({ fd, POLLIN, 0 });
 
             ::poll (descriptors.data(), static_cast<nfds_t> (descriptors.size()), idleWaitMs);
@@ -122,7 +115,7 @@ void JuceRuntime::dispatchPendingMessages()
 
     // Bounded, so that a flood of messages cannot hold the host's loop forever.
     for (int round = 0; round < 64; ++round)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
+        if (! juceloop::dispatchNextPending())
             break;
 }
 
@@ -132,6 +125,6 @@ void JuceRuntime::dispatchMessagesForFd (int fd)
         return;
 
     juce::MessageManager::getInstance()->setCurrentThreadAsMessageThread();
-    juce::LinuxEventLoopInternal::invokeEventLoopCallbackForFd (fd);
+    juceloop::dispatchFd (fd);
 }
 } // namespace kestrelwave::clapbridge
