@@ -66,6 +66,7 @@ KestrelwaveAudioProcessor::KestrelwaveAudioProcessor()
 
     clearBandParameterPointers();
     cacheParameterPointers();
+    takeCurrentBandValues();
 
     apvts.addParameterListener (ids::rootNote, this);
 

@@ -12,7 +12,6 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
-#include <optional>
 #include <utility>
 
 namespace kestrelwave
@@ -274,7 +273,7 @@ private:
 
     // Writes into a copy of the state the band frequencies that its root implies: each band's
     // value in the copy belongs to rootOfBand, which differs from the copy's root while a move
-    // waits.
+    // waits, and a value handed back out of date gives way to the band's last one.
     void moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const;
 
     // Names the undo step that records what the last performHostFollowUps changed. Message thread.
@@ -289,21 +288,28 @@ private:
     // host's value, a user's drag, undo and redo.
     std::array<std::atomic<int>, numBands> bandRoots {};
 
-    // Sets a band's frequency as setBandFrequency does, for the given root, and keeps the value
-    // with that root among the band's recent values. Under the state lock.
-    void setBandFrequencyOfRoot (int band, double hz, int root);
-
-    // The root a band value that the product set lately belongs to, when the value is one of them.
+    // The values the product itself gave each band lately (moves, snaps, the Anti-Key placement,
+    // undo and redo), and the last value each band took that was no such value handed back.
+    //
     // Hosts hand such values back, out of date by then: a VST3 host tells the module's controller
     // the values the module reported, and JUCE's wrapper sets the parameter to what its controller
-    // is told. Any thread; real-time safe.
-    std::optional<int> rootOfRecentValue (int band, float value) const noexcept;
-
-    // Each band's recent values: the value's float bits and its root in one word (0 for none),
-    // written under the state lock, read by the band listener on any thread.
-    static constexpr size_t recentValuesPerBand = 8;
+    // is told, later, when the band may have moved on. A band that takes one of them, other than
+    // the value it holds, gets its last value back (performHostFollowUps); everything else that
+    // sets a band is taken as sent.
+    //
+    // The product's values are kept as their float's bits, with bit 32 set (0 is none). Written by
+    // the band listener for the product's own writes, read by it on any thread; real-time safe.
+    static constexpr size_t recentValuesPerBand = 16;
     std::array<std::array<std::atomic<std::uint64_t>, recentValuesPerBand>, numBands> recentBandValues {};
     std::array<std::atomic<size_t>, numBands> nextRecentBandValue {};
+    std::array<std::atomic<float>, numBands> lastTakenBandValue {};
+    std::array<std::atomic<bool>, numBands> bandValueHandedBack {};
+
+    void noteProductsBandValue (int band, float value) noexcept;
+    bool isRecentProductsBandValue (int band, float value) const noexcept;
+
+    // After a load (and at construction): the bands' last values are the ones they hold now.
+    void takeCurrentBandValues() noexcept;
 
     // A root-note change that a host made waits to move the bands.
     std::atomic<bool> rootMovePending { false };

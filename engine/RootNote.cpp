@@ -14,6 +14,13 @@ namespace
 {
 constexpr double minimumBandHz = 20.0;
 constexpr double maximumBandHz = 20000.0;
+
+// Set while setBandFrequency writes: the product's own value, whoever asked for it.
+bool& settingBandFrequency() noexcept
+{
+    thread_local bool flag = false;
+    return flag;
+}
 } // namespace
 
 double noteToFrequency (int pitchClass, int octave) noexcept
@@ -67,24 +74,29 @@ void KestrelwaveAudioProcessor::parameterChanged (const juce::String& parameterI
             // manager's) may set bands before this one has heard of it.
             const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
             auto& bandRoot = bandRoots[static_cast<size_t> (band)];
+            auto& lastTaken = lastTakenBandValue[static_cast<size_t> (band)];
 
-            // A value the product gave the band for another root, handed back by the host: it
-            // belongs to that root and moves on with the next move. Not so for the product's own
-            // writes, which set the root themselves, nor undo and redo, which restore both.
-            const bool productsOwnWrite = ScopedHostFollowUp::isActiveOnThisThread() || isInsideUndoStep()
+            const bool productsOwnWrite = settingBandFrequency() || ScopedHostFollowUp::isActiveOnThisThread() || isInsideUndoStep()
                                        || (isMessageThread() && undoManager.isPerformingUndoRedo());
 
-            if (! productsOwnWrite)
+            if (productsOwnWrite)
             {
-                if (const auto recentRoot = rootOfRecentValue (band, newValue); recentRoot.has_value() && *recentRoot != root)
-                {
-                    bandRoot.store (*recentRoot);
-                    rootMovePending.store (true);
-                    hostFollowUps.schedule();
-                    return;
-                }
+                noteProductsBandValue (band, newValue);
+                lastTaken.store (newValue);
+                bandRoot.store (root);
+                return;
             }
 
+            // A value of the product's own, handed back out of date: the band gets its last value
+            // back once the host is done.
+            if (newValue != lastTaken.load() && isRecentProductsBandValue (band, newValue))
+            {
+                bandValueHandedBack[static_cast<size_t> (band)].store (true);
+                hostFollowUps.schedule();
+                return;
+            }
+
+            lastTaken.store (newValue);
             bandRoot.store (root);
             hostFollowUps.hostChangedAgain();
             return;
@@ -138,6 +150,20 @@ void KestrelwaveAudioProcessor::performHostFollowUps()
     const ScopedStateLock lock (*this);
     const ScopedHostFollowUp followUp;
 
+    // A band that took one of the product's own values back, out of date, gets its last value again
+    // (with the root it belongs to); a move below carries it on.
+    for (int band = 0; band < numBands; ++band)
+    {
+        const auto index = static_cast<size_t> (band);
+
+        if (bandValueHandedBack[index].exchange (false))
+        {
+            const auto root = bandRoots[index].load();
+            setBandFrequency (band, lastTakenBandValue[index].load());
+            bandRoots[index].store (root);
+        }
+    }
+
     if (rootMovePending.load())
         moveBandsToCurrentRoot();
 
@@ -180,7 +206,8 @@ void KestrelwaveAudioProcessor::moveBandsToCurrentRoot()
         if (! std::exchange (named, true))
             nameUndoStep ("Root Note Change");
 
-        setBandFrequencyOfRoot (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1), newRoot);
+        setBandFrequency (band, transposeBandFrequency (freq->load(), oldRoot, newRoot, band + 1));
+        bandRoot.store (newRoot);
     }
 }
 
@@ -194,7 +221,10 @@ void KestrelwaveAudioProcessor::snapBandsToRoot()
     const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
 
     for (int band = 0; band < numBands; ++band)
-        setBandFrequencyOfRoot (band, noteToFrequency (root, band + 1), root);
+    {
+        setBandFrequency (band, noteToFrequency (root, band + 1));
+        bandRoots[static_cast<size_t> (band)].store (root);
+    }
 }
 
 void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const
@@ -213,7 +243,15 @@ void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy)
         auto entry = findParameterEntry (copy, id);
         const auto* parameter = apvts.getParameter (id);
 
-        if (oldRoot == newRoot || ! entry.isValid() || parameter == nullptr)
+        if (! entry.isValid() || parameter == nullptr)
+            continue;
+
+        // A value of the product's own that the host handed back out of date is not the band's:
+        // the band's last value is what it gets back.
+        if (bandValueHandedBack[static_cast<size_t> (band)].load())
+            entry.setProperty ("value", lastTakenBandValue[static_cast<size_t> (band)].load(), nullptr);
+
+        if (oldRoot == newRoot)
             continue;
 
         // The value the parameter takes when the move sets it, to the last bit.
@@ -225,44 +263,30 @@ void KestrelwaveAudioProcessor::moveBandsOfCopyToItsRoot (juce::ValueTree& copy)
     }
 }
 
-void KestrelwaveAudioProcessor::setBandFrequencyOfRoot (int band, double hz, int root)
+void KestrelwaveAudioProcessor::noteProductsBandValue (int band, float value) noexcept
 {
-    const ScopedStateLock lock (*this);
-    setBandFrequency (band, hz);
-
     const auto index = static_cast<size_t> (band);
-
-    if (band < 0 || band >= numBands || bandParams[index].freqHz == nullptr)
-        return;
-
-    bandRoots[index].store (root);
-
-    // The root is kept one above itself, so that no entry is 0.
-    const auto bits = std::bit_cast<std::uint32_t> (bandParams[index].freqHz->load());
     const auto slot = nextRecentBandValue[index].load();
-    recentBandValues[index][slot].store ((static_cast<std::uint64_t> (bits) << 8) | static_cast<std::uint64_t> (root + 1));
+    recentBandValues[index][slot].store (static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (value)) | (std::uint64_t { 1 } << 32));
     nextRecentBandValue[index].store ((slot + 1) % recentValuesPerBand);
 }
 
-std::optional<int> KestrelwaveAudioProcessor::rootOfRecentValue (int band, float value) const noexcept
+bool KestrelwaveAudioProcessor::isRecentProductsBandValue (int band, float value) const noexcept
 {
-    if (band < 0 || band >= numBands)
-        return {};
+    const auto wanted = static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (value)) | (std::uint64_t { 1 } << 32);
 
-    const auto bits = static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (value));
-    const auto& recent = recentBandValues[static_cast<size_t> (band)];
-    const auto newest = nextRecentBandValue[static_cast<size_t> (band)].load();
+    for (const auto& entry : recentBandValues[static_cast<size_t> (band)])
+        if (entry.load() == wanted)
+            return true;
 
-    // Newest first: a value given for two roots in turn belongs to the later one.
-    for (size_t age = 1; age <= recentValuesPerBand; ++age)
-    {
-        const auto entry = recent[(newest + recentValuesPerBand - age) % recentValuesPerBand].load();
+    return false;
+}
 
-        if (entry != 0 && (entry >> 8) == bits)
-            return static_cast<int> (entry & 0xff) - 1;
-    }
-
-    return {};
+void KestrelwaveAudioProcessor::takeCurrentBandValues() noexcept
+{
+    for (int band = 0; band < numBands; ++band)
+        if (const auto* freq = bandParams[static_cast<size_t> (band)].freqHz)
+            lastTakenBandValue[static_cast<size_t> (band)].store (freq->load());
 }
 
 void KestrelwaveAudioProcessor::setBandFrequency (int band, double hz)
@@ -273,7 +297,9 @@ void KestrelwaveAudioProcessor::setBandFrequency (int band, double hz)
     if (auto* parameter = apvts.getParameter (bandParameterId (band, "FreqHz")))
     {
         const auto& range = parameter->getNormalisableRange();
+        const auto previous = std::exchange (settingBandFrequency(), true);
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (range.snapToLegalValue (static_cast<float> (hz))));
+        settingBandFrequency() = previous;
     }
 }
 } // namespace kestrelwave

@@ -274,6 +274,8 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
     for (auto& root : bandRoots)
         root.store (lastRootNote.load());
 
+    takeCurrentBandValues();
+
     return true;
 }
 

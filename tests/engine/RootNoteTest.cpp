@@ -359,9 +359,9 @@ TEST (RootNote, OtherParametersAreIgnored)
 }
 
 // A VST3 host tells the module's controller the values the module reported, and JUCE's wrapper
-// sets the parameter to what its controller is told; by then the band may have moved on with a
-// later root. Such a value belongs to the root it was given for, and moves on with it.
-TEST (RootNote, AValueTheHostHandsBackLateMovesOnWithItsRoot)
+// sets the parameter to what its controller is told: later, when the band may have moved on. A
+// value of the product's own that comes back out of date gives way to the band's last value.
+TEST (RootNote, AValueOfTheProductsHandedBackLateGivesWayToTheBandsLastValue)
 {
     KestrelwaveAudioProcessor p;
     const auto fromHost = [&p] (const char* id, float value)
@@ -377,20 +377,30 @@ TEST (RootNote, AValueTheHostHandsBackLateMovesOnWithItsRoot)
     const float atG = bandFreq (p, 0);
     ASSERT_NEAR (atG, noteToFrequency (7, 1), 1.0e-2);
 
-    // The value reported for D comes back while the root is G.
-    fromHost ("band0FreqHz", atD);
-    EXPECT_NEAR (bandFreq (p, 0), atG, 1.0e-2);
+    // The value reported for D comes back while the root is G. A save before the band has its
+    // value back already stores that value.
+    p.withStateLock ([&]
+    {
+        std::thread host ([&p, atD] { setRaw (p, "band0FreqHz", atD); });
+        host.join();
+        KestrelwaveAudioProcessor fresh;
+        ASSERT_TRUE (load (fresh, saveState (p)));
+        EXPECT_EQ (bandFreq (fresh, 0), atG);
+    });
+    ASSERT_TRUE (waitForHostFollowUps (p));
+    EXPECT_EQ (bandFreq (p, 0), atG);
     EXPECT_EQ (p.rootOfBand (0), 7);
 
-    // A value the host sets of its own is kept as sent.
+    // A value the host sets of its own is kept as sent, also when an old one comes back after it.
     fromHost ("band0FreqHz", 50.0f);
     EXPECT_NEAR (bandFreq (p, 0), 50.0, 1.0e-2);
+    fromHost ("band0FreqHz", atG);
+    EXPECT_NEAR (bandFreq (p, 0), 50.0, 1.0e-2);
 
-    // Undo and redo restore what they recorded, even a value once given for another root.
+    // Undo and redo restore what they recorded, even a value the product once gave.
     p.performUndoStep ({}, [&p] { setRaw (p, "band1FreqHz", 80.0f); });
     p.performUndoStep ({}, [&p, atD] { setRaw (p, "band0FreqHz", atD); });
     EXPECT_NEAR (bandFreq (p, 0), atD, 1.0e-2);
-    EXPECT_EQ (p.rootOfBand (0), 7);
     ASSERT_TRUE (waitForHostFollowUps (p));
     EXPECT_NEAR (bandFreq (p, 0), atD, 1.0e-2) << "the user's own value is no value handed back";
 }
