@@ -200,9 +200,7 @@ void EQCurveComponent::paint (juce::Graphics& g)
     // A parameter that moved since the last tick is drawn here already, but only inside this
     // paint's area: the next tick repaints the rest.
     const auto scene = readSceneInputs();
-
-    if (! (scene == tickedScene))
-        paintedAheadOfTick = true;
+    tickedScene.notePainted (scene);
 
     updateGradients (plot);
 
