@@ -1,5 +1,7 @@
 #include "components/AnalyserLineRaster.h"
 
+#include "components/look/SafeNumbers.h"
+
 #include <algorithm>
 #include <cmath>
 #include <limits>
@@ -28,20 +30,6 @@ inline float shareAbove (float p, float q) noexcept
     return (integral (q) - integral (p)) / d;
 }
 
-// Whole pixels below and above a coordinate, without a call into the maths library: these run
-// for every column and row.
-inline int floorToInt (float v) noexcept
-{
-    const auto i = static_cast<int> (v);
-    return i - (v < static_cast<float> (i) ? 1 : 0);
-}
-
-inline int ceilToInt (float v) noexcept
-{
-    const auto i = static_cast<int> (v);
-    return i + (v > static_cast<float> (i) ? 1 : 0);
-}
-
 inline float lengthOf (juce::Point<float> d) noexcept
 {
     return std::sqrt (d.x * d.x + d.y * d.y);
@@ -60,15 +48,18 @@ inline Channels toChannels (juce::PixelARGB p) noexcept
 inline juce::PixelARGB toPixel (Channels c) noexcept
 {
     using Ints = int __attribute__ ((vector_size (16)));
-    auto v = __builtin_convertvector (c * 255.0f + 0.5f, Ints);
-    v = v < 0 ? 0 : (v > 255 ? 255 : v);
+    // Held to 0..255 before the conversion, which is defined for no other value (NaN gives 0).
+    auto f = c * 255.0f + 0.5f;
+    f = f >= 0.0f ? f : 0.0f;
+    f = f <= 255.0f ? f : 255.0f;
+    const auto v = __builtin_convertvector (f, Ints);
     return juce::PixelARGB (static_cast<juce::uint8> (v[0]), static_cast<juce::uint8> (v[1]), static_cast<juce::uint8> (v[2]),
                             static_cast<juce::uint8> (v[3]));
 }
 
 inline juce::uint8 toByte (float v) noexcept
 {
-    return static_cast<juce::uint8> (juce::jlimit (0, 255, static_cast<int> (v * 255.0f + 0.5f)));
+    return static_cast<juce::uint8> (truncateToInt (v * 255.0f + 0.5f, 0, 255, 0));
 }
 
 // The fill's colour at the share of the pixel it covers.
@@ -97,7 +88,7 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     fillLeft = points.front().x;
     fillRight = points.back().x;
     fillBottomY = fillBottom;
-    lineColumns = { floorToInt (fillLeft - widest) - 1, ceilToInt (fillRight + widest) + 1 };
+    lineColumns = { floorToPixel (fillLeft - widest) - 1, ceilToPixel (fillRight + widest) + 1 };
     const auto columns = lineColumns.getIntersectionWith (columnsWanted);
 
     if (columns.isEmpty())
@@ -122,10 +113,10 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
     // The samples from the first at or right of x0 to the last at or left of x1.
     const auto samplesBetween = [origin, numSamples] (float x0, float x1)
     {
-        const auto firstSample = ceilToInt ((x0 - origin) * static_cast<float> (samplesPerColumn));
-        const auto lastSample = floorToInt ((x1 - origin) * static_cast<float> (samplesPerColumn));
-        return std::pair<size_t, size_t> (static_cast<size_t> (juce::jmax (0, firstSample)),
-                                          static_cast<size_t> (juce::jlimit (-1, static_cast<int> (numSamples) - 1, lastSample) + 1));
+        const auto count = static_cast<int> (numSamples);
+        const auto firstSample = ceilToIntWithin ((x0 - origin) * static_cast<float> (samplesPerColumn), 0, count, count);
+        const auto lastSample = floorToIntWithin ((x1 - origin) * static_cast<float> (samplesPerColumn), -1, count - 1, -1);
+        return std::pair<size_t, size_t> (static_cast<size_t> (firstSample), static_cast<size_t> (lastSample + 1));
     };
 
     // The line itself, for the fill's edge.
@@ -260,8 +251,8 @@ void AnalyserLineRaster::setLine (const std::vector<juce::Point<float>>& points,
         top = juce::jmin (top, y);
 
     bottom = juce::jmax (bottom, fillBottom);
-    const auto firstRow = floorToInt (top);
-    bounds = { firstColumn, firstRow, numColumns, ceilToInt (bottom) - firstRow };
+    const auto firstRow = floorToPixel (top);
+    bounds = { firstColumn, firstRow, numColumns, juce::jmax (0, ceilToPixel (bottom) - firstRow) };
 }
 
 AnalyserLineRaster::ColumnExtent AnalyserLineRaster::extentOf (int column) const noexcept
@@ -304,7 +295,7 @@ std::optional<int> AnalyserLineRaster::wholeFillFrom (int first, int count) cons
     for (auto column = first; column < first + count; ++column)
     {
         const auto extent = extentOf (column);
-        from = juce::jmax (from, ceilToInt (extent.lineMax), ceilToInt (extent.lowerMax[0]));
+        from = juce::jmax (from, ceilToPixel (extent.lineMax), ceilToPixel (extent.lowerMax[0]));
     }
 
     return from;
@@ -312,7 +303,7 @@ std::optional<int> AnalyserLineRaster::wholeFillFrom (int first, int count) cons
 
 int AnalyserLineRaster::wholeFillEnd() const noexcept
 {
-    return floorToInt (fillBottomY);
+    return floorToPixel (fillBottomY);
 }
 
 float AnalyserLineRaster::fillShareOf (int column) const noexcept
@@ -340,7 +331,7 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, const ColumnExtent
         const auto& lower = bottoms[k];
         const auto upperMin = extent.upperMin[k], upperMax = extent.upperMax[k];
         const auto lowerMin = extent.lowerMin[k], lowerMax = extent.lowerMax[k];
-        const auto rows = juce::Range<int> (floorToInt (upperMin), ceilToInt (lowerMax)).getIntersectionWith ({ firstRow, firstRow + numRows });
+        const auto rows = juce::Range<int> (floorToPixel (upperMin), ceilToPixel (lowerMax)).getIntersectionWith ({ firstRow, firstRow + numRows });
 
         // The part of a row above a boundary sampled across the column: all of it above the
         // boundary's highest point, none below its lowest.
@@ -376,8 +367,8 @@ void AnalyserLineRaster::coverColumn (int column, int stroke, const ColumnExtent
     if (share <= 0.0f)
         return;
 
-    const auto edge = juce::Range<int> (floorToInt (extent.lineMin), juce::jmax (floorToInt (extent.lineMin), ceilToInt (extent.lineMax)));
-    const auto lastRow = ceilToInt (fillBottomY);
+    const auto edge = juce::Range<int> (floorToPixel (extent.lineMin), juce::jmax (floorToPixel (extent.lineMin), ceilToPixel (extent.lineMax)));
+    const auto lastRow = ceilToPixel (fillBottomY);
     const auto left = static_cast<float> (column);
     std::array<float, samplesPerColumn> pieceShares {};
 
@@ -428,8 +419,8 @@ void AnalyserLineRaster::compose (juce::Image::BitmapData& destination, juce::Po
 
         info.fillShare = paints.fill != nullptr ? fillShareOf (column) : 0.0f;
         const auto extent = extentOf (column);
-        const auto edgeStart = floorToInt (extent.lineMin), edgeEnd = juce::jmax (edgeStart, ceilToInt (extent.lineMax));
-        const auto strokeStart = floorToInt (extent.upperMin[0]), strokeEnd = juce::jmax (strokeStart, ceilToInt (extent.lowerMax[0]));
+        const auto edgeStart = floorToPixel (extent.lineMin), edgeEnd = juce::jmax (edgeStart, ceilToPixel (extent.lineMax));
+        const auto strokeStart = floorToPixel (extent.upperMin[0]), strokeEnd = juce::jmax (strokeStart, ceilToPixel (extent.lowerMax[0]));
         const auto hasEdge = info.fillShare > 0.0f && edgeEnd > edgeStart;
         info.mixedFrom = juce::jlimit (0, height, (hasEdge ? juce::jmin (edgeStart, strokeStart) : strokeStart) - origin.y);
         info.mixedTo = juce::jlimit (info.mixedFrom, height, (info.fillShare > 0.0f ? juce::jmax (edgeEnd, strokeEnd) : strokeEnd) - origin.y);

@@ -81,7 +81,8 @@ FittedCaption fitAntiKeyCaption (const juce::String& caption, float width, float
 
 BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& parametersToUse,
                                             KestrelwaveAudioProcessor& processorToUse, int band)
-    : parameters (parametersToUse),
+    : RefreshTimer (*this, timerIntervalMs),
+      parameters (parametersToUse),
       processor (processorToUse),
       bandIndex (band),
       chainList (*this, parametersToUse, band)
@@ -177,7 +178,7 @@ BandControlComponent::BandControlComponent (juce::AudioProcessorValueTreeState& 
     };
 
     syncModeButtons();
-    startTimer (timerIntervalMs);
+    updateOwnTimer();
 }
 
 BandControlComponent::~BandControlComponent()
@@ -433,41 +434,16 @@ void BandControlComponent::timerCallback()
     updateOwnTimer();
 }
 
-void BandControlComponent::updateOwnTimer()
+bool BandControlComponent::wantsOwnTimer() const
 {
     // Paused, only a soloed band keeps the timer, for its edges.
-    const auto run = refreshPaused ? soloButton.getToggleState() : ! tickedByOwner;
-
-    if (! run)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (timerIntervalMs);
+    return isRefreshPaused() ? soloButton.getToggleState() : ! isTickedByOwner();
 }
 
-void BandControlComponent::setTickedByOwner (bool shouldBeTickedByOwner)
+void BandControlComponent::passOnRefreshState (bool shouldPause, bool shouldBeTickedByOwner)
 {
-    tickedByOwner = shouldBeTickedByOwner;
-    chainList.setTickedByOwner (shouldBeTickedByOwner);
-    updateOwnTimer();
-}
-
-void BandControlComponent::setRefreshPaused (bool shouldPause)
-{
-    if (shouldPause == refreshPaused)
-        return;
-
-    refreshPaused = shouldPause;
     chainList.setRefreshPaused (shouldPause);
-
-    if (refreshPaused)
-    {
-        updateOwnTimer();
-        return;
-    }
-
-    timerCallback();
-    repaint();
-    updateOwnTimer();
+    chainList.setTickedByOwner (shouldBeTickedByOwner);
 }
 
 //==============================================================================

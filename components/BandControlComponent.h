@@ -3,6 +3,7 @@
 #include "components/BandDimOverlay.h"
 #include "components/ChainList.h"
 #include "components/KnobWithInput.h"
+#include "components/RefreshTimer.h"
 #include "components/TwoHandleSlider.h"
 #include "components/look/Skins.h"
 
@@ -22,7 +23,7 @@ struct BandParameterPointers;
 // SAT knobs, the solo-range slider while soloed, and the band's chain list in a viewport. While
 // the band is off everything below the header is dimmed and cannot be operated.
 class BandControlComponent : public juce::Component,
-                             public juce::Timer
+                             public RefreshTimer
 {
 public:
     BandControlComponent (juce::AudioProcessorValueTreeState& parameters, KestrelwaveAudioProcessor& processor, int bandIndex);
@@ -34,17 +35,11 @@ public:
 
     // Every 50 ms: mode buttons, slope controls, dimming, the solo slider, the solo edges and the
     // limiter read-out. Only what changed is repainted.
-    void timerCallback() override;
-
+    //
     // While the strip cannot be seen its refresh stops, except that a soloed band keeps writing
-    // its solo edges, which the audio follows. Resuming refreshes and repaints the strip.
-    void setRefreshPaused (bool shouldPause);
-    bool isRefreshPaused() const noexcept { return refreshPaused; }
-
-    // The owner calls timerCallback (and the compressor curve's) from a clock of its own (the
-    // window's vertical blank) in place of their timers, which then stay stopped; a paused strip
-    // still writes a soloed band's edges from its own timer.
-    void setTickedByOwner (bool shouldBeTickedByOwner);
+    // its solo edges, which the audio follows, from the strip's own timer (even when the owner
+    // ticks the strip otherwise). Pausing and the owner's ticking pass on to the compressor curve.
+    void timerCallback() override;
 
     static constexpr int timerIntervalMs = 50;
 
@@ -163,11 +158,10 @@ private:
     bool bandEnabled = true;
     float uiScale = 1.0f;
     bool soloWidthGestureOpen = false;
-    bool refreshPaused = false;
-    bool tickedByOwner = false;
     juce::Point<float> storedSoloEdges; // the edges this strip last handed to the processor, Hz
 
-    void updateOwnTimer();
+    bool wantsOwnTimer() const override;
+    void passOnRefreshState (bool shouldPause, bool shouldBeTickedByOwner) override;
 
     juce::TextButton soloButton { "S" };
     juce::ComboBox msModeBox;

@@ -423,11 +423,8 @@ void ChainList::refreshLimiterMeter()
 {
     const auto meter = limiterMeterFor (limiterGainReduction(), getWidth());
 
-    if (meter.barWidth != tickedLimiterMeter.barWidth || meter.text != tickedLimiterMeter.text || limiterPaintedAheadOfTick)
+    if (tickedLimiterMeter.tick ({ meter.barWidth, meter.text }))
         repaint (limiterMeterArea().expanded (0, 1));
-
-    tickedLimiterMeter = meter;
-    limiterPaintedAheadOfTick = false;
 }
 
 void ChainList::setRefreshPaused (bool shouldPause)
@@ -444,9 +441,7 @@ void ChainList::paintLimiterMeter (juce::Graphics& g, int top, int width, juce::
 {
     const auto meter = limiterMeterFor (limiterGainReduction(), width);
 
-    // A reading newer than the last tick's is shown only inside this paint's area.
-    if (meter.barWidth != tickedLimiterMeter.barWidth || meter.text != tickedLimiterMeter.text)
-        limiterPaintedAheadOfTick = true;
+    tickedLimiterMeter.notePainted ({ meter.barWidth, meter.text });
 
     const int my = top + limiterMeterOffset;
     const auto myf = static_cast<float> (my);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "components/CompCurveDisplay.h"
+#include "components/RefreshTimer.h"
 #include "components/look/Skins.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -9,6 +10,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
+#include <utility>
 
 namespace kestrelwave
 {
@@ -183,9 +185,8 @@ private:
     int dragFrom = -1;
     int dragTo = -1;
 
-    // The gain-reduction line as the last tick found it, and whether a paint since drew a newer one.
-    LimiterMeter tickedLimiterMeter;
-    bool limiterPaintedAheadOfTick = false;
+    // The gain-reduction line's bar and read-out as the last tick found them.
+    TickedState<std::pair<int, juce::String>> tickedLimiterMeter;
     std::array<juce::Rectangle<int>, numChainModules> rowHeaderBounds {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (ChainList)

@@ -18,7 +18,8 @@ constexpr float levelSpanDb = 60.0f;
 } // namespace
 
 CompCurveDisplay::CompCurveDisplay (juce::AudioProcessorValueTreeState& parametersToUse, int band, juce::Colour curveColour)
-    : thresholdParameter (parametersToUse.getParameter (bandParameterId (band, "CompThreshold"))),
+    : RefreshTimer (*this, timerIntervalMs),
+      thresholdParameter (parametersToUse.getParameter (bandParameterId (band, "CompThreshold"))),
       thresholdValue (parametersToUse.getRawParameterValue (bandParameterId (band, "CompThreshold"))),
       ratioValue (parametersToUse.getRawParameterValue (bandParameterId (band, "CompRatio"))),
       colour (curveColour)
@@ -26,8 +27,8 @@ CompCurveDisplay::CompCurveDisplay (juce::AudioProcessorValueTreeState& paramete
     setMouseCursor (juce::MouseCursor::PointingHandCursor);
     curvePath.preallocateSpace (16);
     fillPath.preallocateSpace (24);
-    tickedValues = { getThresholdDb(), getRatio() };
-    updateTimer();
+    tickedValues = TickedState (std::pair { getThresholdDb(), getRatio() });
+    updateOwnTimer();
 }
 
 CompCurveDisplay::~CompCurveDisplay()
@@ -39,53 +40,23 @@ CompCurveDisplay::~CompCurveDisplay()
 
 void CompCurveDisplay::timerCallback()
 {
-    const std::pair values { getThresholdDb(), getRatio() };
-
-    if (values != tickedValues || paintedAheadOfTick)
+    if (tickedValues.tick ({ getThresholdDb(), getRatio() }))
         repaint();
-
-    tickedValues = values;
-    paintedAheadOfTick = false;
 }
 
-void CompCurveDisplay::updateTimer()
+bool CompCurveDisplay::wantsOwnTimer() const
 {
     // A folded COMP panel hides the display: nothing to refresh until it unfolds.
-    if (isVisible() && ! refreshPaused && ! tickedByOwner)
-    {
-        if (! isTimerRunning())
-        {
-            timerCallback();
-            startTimer (33);
-        }
-    }
-    else
-    {
-        stopTimer();
-    }
+    return isVisible() && RefreshTimer::wantsOwnTimer();
 }
 
 void CompCurveDisplay::visibilityChanged()
 {
-    updateTimer();
-}
+    // Unfolded, the display takes the values of now at once rather than a tick later.
+    if (wantsOwnTimer() && ! isTimerRunning())
+        timerCallback();
 
-void CompCurveDisplay::setTickedByOwner (bool shouldBeTickedByOwner)
-{
-    tickedByOwner = shouldBeTickedByOwner;
-    updateTimer();
-}
-
-void CompCurveDisplay::setRefreshPaused (bool shouldPause)
-{
-    if (shouldPause == refreshPaused)
-        return;
-
-    refreshPaused = shouldPause;
-    updateTimer();
-
-    if (! refreshPaused)
-        repaint();
+    updateOwnTimer();
 }
 
 float CompCurveDisplay::getThresholdDb() const
@@ -193,9 +164,7 @@ void CompCurveDisplay::paint (juce::Graphics& g)
     const float ratio = getRatio();
     const juce::Rectangle<float> plot (1.0f, 1.0f, w, h);
 
-    // Values newer than the last tick's are drawn only inside this paint's area.
-    if (std::pair (threshold, ratio) != tickedValues)
-        paintedAheadOfTick = true;
+    tickedValues.notePainted ({ threshold, ratio });
 
     const juce::Colour face (0xFF06080F);
     g.setColour (face);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "components/RefreshTimer.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <utility>
@@ -9,7 +11,7 @@ namespace kestrelwave
 // One band's compressor transfer curve (output over input, -60..0 dB on both axes) with the
 // threshold as a point on the diagonal that can be dragged sideways.
 class CompCurveDisplay : public juce::Component,
-                         public juce::Timer
+                         public RefreshTimer
 {
 public:
     CompCurveDisplay (juce::AudioProcessorValueTreeState& parameters, int bandIndex, juce::Colour colour);
@@ -21,16 +23,12 @@ public:
     void paint (juce::Graphics&) override;
 
     // Repaints when the threshold or the ratio changed, so slider, host and preset changes show
-    // within one tick. The timer runs only while the display is visible and not paused.
+    // within one tick. The own timer runs only while the display is visible (a folded COMP panel
+    // hides it); the owner ticks it only while it is visible.
     void timerCallback() override;
     void visibilityChanged() override;
 
-    // While the display cannot be seen its refresh stops; resuming repaints it.
-    void setRefreshPaused (bool shouldPause);
-
-    // The owner calls timerCallback from a clock of its own while the display is visible, in
-    // place of the display's timer, which then stays stopped.
-    void setTickedByOwner (bool shouldBeTickedByOwner);
+    static constexpr int timerIntervalMs = 33;
 
     // "CompThreshold" in dB within the plot's -60..0 dB (-20 when missing or not a number) and
     // "CompRatio", at least 1 (4 when missing or not a number).
@@ -67,13 +65,10 @@ private:
     juce::Path curvePath;
     juce::Path fillPath;
 
-    // The values the last tick found, and whether a paint since drew newer ones.
-    std::pair<float, float> tickedValues;
-    bool paintedAheadOfTick = false;
-    bool refreshPaused = false;
-    bool tickedByOwner = false;
+    // The threshold and the ratio as the last tick found them.
+    TickedState<std::pair<float, float>> tickedValues;
 
-    void updateTimer();
+    bool wantsOwnTimer() const override;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (CompCurveDisplay)
 };

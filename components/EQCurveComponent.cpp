@@ -49,7 +49,8 @@ bool nearlySameFrequency (float a, float b) noexcept
 } // namespace
 
 EQCurveComponent::EQCurveComponent (KestrelwaveAudioProcessor& processorToUse)
-    : processor (processorToUse)
+    : RefreshTimer (*this, timerIntervalMs, maxCatchUpTicks),
+      processor (processorToUse)
 {
     auto& tree = processor.apvts;
 
@@ -77,7 +78,7 @@ EQCurveComponent::EQCurveComponent (KestrelwaveAudioProcessor& processorToUse)
     response.pixels.setSkipsTransparentAreas (true);
 
     setMouseCursor (juce::MouseCursor::CrosshairCursor);
-    startTimer (timerIntervalMs);
+    updateOwnTimer();
 }
 
 EQCurveComponent::~EQCurveComponent()
@@ -613,7 +614,7 @@ void EQCurveComponent::timerCallback()
     const auto& points = updateAnalyserPoints (getPlotBounds(), scene.sampleRate);
     const auto alpha = hintAlpha();
 
-    if (! (scene == tickedScene) || paintedAheadOfTick)
+    if (tickedScene.tick (scene))
     {
         repaint();
     }
@@ -626,54 +627,19 @@ void EQCurveComponent::timerCallback()
             repaint (getHintBannerBounds().expanded (1));
     }
 
-    tickedScene = scene;
     tickedAnalyserPoints = points;
     tickedHintAlpha = alpha;
-    paintedAheadOfTick = false;
 }
 
-void EQCurveComponent::setRefreshPaused (bool shouldPause)
+void EQCurveComponent::catchUp (int missedTicks)
 {
-    if (shouldPause == refreshPaused)
-        return;
-
-    refreshPaused = shouldPause;
-
-    if (refreshPaused)
-    {
-        updateOwnTimer();
-        pausedAtMs = juce::Time::getMillisecondCounter();
-        return;
-    }
-
-    // Nobody saw the missed ticks; what they would have led to is shown at once.
-    const auto missed = static_cast<int> (juce::jmin (static_cast<juce::uint32> (maxCatchUpTicks),
-                                                      (juce::Time::getMillisecondCounter() - pausedAtMs) / static_cast<juce::uint32> (timerIntervalMs)));
     takeAnalyserFrame();
 
-    for (int tick = 0; tick < missed; ++tick)
+    for (int tick = 0; tick < missedTicks; ++tick)
     {
         advanceAnimation();
         smoothAnalyser();
     }
-
-    timerCallback();
-    repaint();
-    updateOwnTimer();
-}
-
-void EQCurveComponent::setTickedByOwner (bool shouldBeTickedByOwner)
-{
-    tickedByOwner = shouldBeTickedByOwner;
-    updateOwnTimer();
-}
-
-void EQCurveComponent::updateOwnTimer()
-{
-    if (refreshPaused || tickedByOwner)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (timerIntervalMs);
 }
 
 void EQCurveComponent::setDrawsLayersDirectly (bool shouldDrawDirectly)

@@ -3,6 +3,7 @@
 #include "components/AnalyserLineRaster.h"
 #include "components/DevicePixelLayer.h"
 #include "components/EqResponseColumns.h"
+#include "components/RefreshTimer.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -25,7 +26,7 @@ struct SkinDefinition;
 // Geometry is fixed in pixels: the plot is the local bounds less 46 px on the left, 26 px at
 // the bottom and 16 px at the top, 10 px on the right. Everything runs on the message thread.
 class EQCurveComponent : public juce::Component,
-                         public juce::Timer,
+                         public RefreshTimer,
                          private juce::AudioProcessorParameter::Listener
 {
 public:
@@ -42,16 +43,9 @@ public:
     // Every 33 ms: dB range animation, hint countdown and analyser smoothing, then a repaint of
     // what would now be drawn differently: the whole view when anything but the analyser and the
     // hint changed, the analyser's own area when only it moved, nothing when nothing changed.
+    // Paused while the view cannot be seen; resuming catches up on the ticks missed (dB range
+    // animation, hint countdown, analyser smoothing).
     void timerCallback() override;
-
-    // While the view cannot be seen its refresh stops. Resuming catches up on the ticks missed
-    // (dB range animation, hint countdown, analyser smoothing) and repaints the whole view.
-    void setRefreshPaused (bool shouldPause);
-    bool isRefreshPaused() const noexcept { return refreshPaused; }
-
-    // The owner calls timerCallback from a clock of its own (the window's vertical blank) in place
-    // of the view's timer, which then stays stopped.
-    void setTickedByOwner (bool shouldBeTickedByOwner);
 
     // Draws the response curves and the analyser fill straight onto the context instead of
     // through their images on the device's pixel grid (to compare the two).
@@ -242,6 +236,7 @@ private:
 
     // One tick's worth of the dB range animation and the hint countdown, without painting.
     void advanceAnimation() noexcept;
+    void catchUp (int missedTicks) override;
     // The analyser hand-over (never waiting) and one smoothing step with the frame taken.
     void takeAnalyserFrame() noexcept;
     void smoothAnalyser() noexcept;
@@ -342,16 +337,10 @@ private:
     float hintLayoutAlpha = -1.0f;
 
     // What the last tick found, so the next one repaints only what changed since.
-    SceneInputs tickedScene;
+    TickedState<SceneInputs> tickedScene;
     std::vector<juce::Point<float>> tickedAnalyserPoints;
     float tickedHintAlpha = 0.0f;
-    // Set by a paint that found the scene moved on since the last tick (a parameter changed in
-    // between): its area then shows a newer scene than the tick knew of.
-    bool paintedAheadOfTick = false;
 
-    bool refreshPaused = false;
-    bool tickedByOwner = false;
-    juce::uint32 pausedAtMs = 0;
     bool drawLayersDirectly = false;
     bool analyserPaintedInBands = false;
     // The analyser's column bands, for painting and the repaints that follow it: the widest
@@ -360,8 +349,6 @@ private:
     static constexpr float analyserReach = 5.0f;
     static constexpr float analyserBandWidth = 128.0f;
     float analyserBandOrigin = 0.0f;
-
-    void updateOwnTimer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (EQCurveComponent)
 };

@@ -141,15 +141,14 @@ juce::ColourGradient makeAnalyserGradient (float left, float right, float alpha)
 
 // A polyline whose points march left to right, as straight runs: a run from an anchor ends at
 // the last point up to which a straight line passes every point in between within `tolerance`
-// (vertically). Appends the runs' end points.
-void appendStraightRuns (std::vector<juce::Point<float>>& runs, const std::vector<juce::Point<float>>& points, float tolerance)
+// (vertically), and at the latest where the points stop moving right. Hands each run's end point
+// to `takeRunEnd`, in order; the first point starts the first run and is not handed over. A
+// chord from the anchor fits every point in between when its slope lies inside all of their
+// slope windows.
+template <typename TakeRunEnd>
+void forEachStraightRunEnd (const std::vector<juce::Point<float>>& points, float tolerance, TakeRunEnd&& takeRunEnd)
 {
     const auto count = points.size();
-
-    if (count == 0)
-        return;
-
-    runs.push_back (points[0]);
     size_t anchor = 0;
 
     while (anchor + 1 < count)
@@ -176,7 +175,7 @@ void appendStraightRuns (std::vector<juce::Point<float>>& runs, const std::vecto
             highSlope = juce::jmin (highSlope, (points[k].y + tolerance - a.y) / dx);
         }
 
-        runs.push_back (points[end]);
+        takeRunEnd (points[end]);
         anchor = end;
     }
 }
@@ -200,9 +199,7 @@ void EQCurveComponent::paint (juce::Graphics& g)
     // A parameter that moved since the last tick is drawn here already, but only inside this
     // paint's area: the next tick repaints the rest.
     const auto scene = readSceneInputs();
-
-    if (! (scene == tickedScene))
-        paintedAheadOfTick = true;
+    tickedScene.notePainted (scene);
 
     updateGradients (plot);
 
@@ -568,7 +565,8 @@ void EQCurveComponent::updateAnalyserOutline (float tolerance)
 
     analyserOutline.push_back (points[count - 1]);
     analyserRuns.clear();
-    appendStraightRuns (analyserRuns, analyserOutline, tolerance / 3.0f);
+    analyserRuns.push_back (analyserOutline.front());
+    forEachStraightRunEnd (analyserOutline, tolerance / 3.0f, [this] (juce::Point<float> end) { analyserRuns.push_back (end); });
 }
 
 void EQCurveComponent::paintAnalyserFillGradients (juce::Graphics& g, juce::Rectangle<float> area) const
@@ -951,34 +949,8 @@ void EQCurveComponent::buildResponsePath (juce::Path& path, float tolerance) con
         return;
     }
 
-    // Joins runs of points that a straight line passes within `tolerance` (vertically) of. The
-    // points march left to right, so a chord from the anchor fits every point in between when its
-    // slope lies inside all of their slope windows.
-    size_t anchor = 0;
-
-    while (anchor + 1 < count)
-    {
-        const auto a = points[anchor];
-        auto lowSlope = -std::numeric_limits<float>::infinity();
-        auto highSlope = std::numeric_limits<float>::infinity();
-        auto end = anchor + 1;
-
-        for (auto k = anchor + 1; k < count; ++k)
-        {
-            const auto dx = points[k].x - a.x;
-            const auto slope = (points[k].y - a.y) / dx;
-
-            if (slope < lowSlope || slope > highSlope)
-                break;
-
-            end = k;
-            lowSlope = juce::jmax (lowSlope, (points[k].y - tolerance - a.y) / dx);
-            highSlope = juce::jmin (highSlope, (points[k].y + tolerance - a.y) / dx);
-        }
-
-        path.lineTo (points[end]);
-        anchor = end;
-    }
+    // The columns' points march left to right, one a column.
+    forEachStraightRunEnd (points, tolerance, [&path] (juce::Point<float> end) { path.lineTo (end); });
 }
 
 juce::Path EQCurveComponent::buildResponseCurves (juce::Rectangle<float> plot, double sampleRate, int selector)

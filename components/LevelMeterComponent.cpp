@@ -55,9 +55,10 @@ float dbToMeterPosition (float levelDb) noexcept
 }
 
 LevelMeterComponent::LevelMeterComponent (KestrelwaveAudioProcessor& processorToRead)
-    : processor (&processorToRead)
+    : RefreshTimer (*this, timerIntervalMs, maxCatchUpTicks),
+      processor (&processorToRead)
 {
-    startTimer (timerIntervalMs);
+    updateOwnTimer();
 }
 
 LevelMeterComponent::~LevelMeterComponent()
@@ -148,44 +149,11 @@ float LevelMeterComponent::barWidthFor (float smoothedLevelDb, float trackWidth)
     return bw > 0.5f ? bw : 0.0f;
 }
 
-void LevelMeterComponent::setRefreshPaused (bool shouldPause)
+void LevelMeterComponent::catchUp (int missedTicks)
 {
-    if (shouldPause == refreshPaused)
-        return;
-
-    refreshPaused = shouldPause;
-
-    if (refreshPaused)
-    {
-        updateOwnTimer();
-        pausedAtMs = juce::Time::getMillisecondCounter();
-        return;
-    }
-
     // The levels of the missed ticks are gone; the ballistics run on with the present ones.
-    const auto missed = juce::jmin (static_cast<juce::uint32> (maxCatchUpTicks),
-                                    (juce::Time::getMillisecondCounter() - pausedAtMs) / static_cast<juce::uint32> (timerIntervalMs));
-
-    for (juce::uint32 tick = 0; tick < missed; ++tick)
+    for (int tick = 0; tick < missedTicks; ++tick)
         advanceBallistics();
-
-    timerCallback();
-    repaint();
-    updateOwnTimer();
-}
-
-void LevelMeterComponent::setTickedByOwner (bool shouldBeTickedByOwner)
-{
-    tickedByOwner = shouldBeTickedByOwner;
-    updateOwnTimer();
-}
-
-void LevelMeterComponent::updateOwnTimer()
-{
-    if (refreshPaused || tickedByOwner)
-        stopTimer();
-    else if (! isTimerRunning())
-        startTimer (timerIntervalMs);
 }
 
 LevelMeterComponent::Columns LevelMeterComponent::columnsFor (int width, float scale) noexcept

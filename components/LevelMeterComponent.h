@@ -1,5 +1,6 @@
 #pragma once
 
+#include "components/RefreshTimer.h"
 #include "components/look/Skins.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -17,7 +18,7 @@ float dbToMeterPosition (float levelDb) noexcept;
 // The stereo output meter: per channel a bar of the smoothed peak level with a peak-hold mark, the
 // held peak in dB and a smoothed 400 ms mean-square level labelled "LUFS" (unweighted, ungated).
 class LevelMeterComponent : public juce::Component,
-                            public juce::Timer
+                            public RefreshTimer
 {
 public:
     explicit LevelMeterComponent (KestrelwaveAudioProcessor& processor);
@@ -27,17 +28,9 @@ public:
 
     // One ballistics step for both channels, then a repaint of the parts of a row that would now
     // be drawn differently (bar and hold mark, peak read-out, loudness read-out); nothing while
-    // the levels stand still.
+    // the levels stand still. Paused while the meter cannot be seen; resuming runs the
+    // ballistics for the ticks missed, with the levels read then.
     void timerCallback() override;
-
-    // While the meter cannot be seen its refresh stops. Resuming runs the ballistics for the ticks
-    // missed, with the levels read then, and repaints the meter.
-    void setRefreshPaused (bool shouldPause);
-    bool isRefreshPaused() const noexcept { return refreshPaused; }
-
-    // The owner calls timerCallback from a clock of its own (the window's vertical blank) in place
-    // of the meter's timer, which then stays stopped.
-    void setTickedByOwner (bool shouldBeTickedByOwner);
 
     // Written by the editor (then repaint): the skin row, not owned, and the interface scale.
     const SkinDefinition* skin = &skinTable[0];
@@ -82,6 +75,7 @@ private:
 
     // One ballistics step for both channels, without painting.
     void advanceBallistics() noexcept;
+    void catchUp (int missedTicks) override;
 
     // What one row draws that moves with the levels.
     struct RowDrawing
@@ -109,11 +103,6 @@ private:
 
     // What the last tick found, per row.
     std::array<RowDrawing, 2> tickedRows;
-    bool refreshPaused = false;
-    bool tickedByOwner = false;
-    juce::uint32 pausedAtMs = 0;
-
-    void updateOwnTimer();
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LevelMeterComponent)
 };

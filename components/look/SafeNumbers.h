@@ -50,6 +50,22 @@ int truncateToInt (Float value, int minimum, int maximum, int whenNaN) noexcept
     return v >= maximum ? maximum : static_cast<int> (v);
 }
 
+// Likewise rounded down, as std::floor rounds.
+template <typename Float>
+int floorToIntWithin (Float value, int minimum, int maximum, int whenNaN) noexcept
+{
+    const auto truncated = truncateToInt (value, minimum, maximum, whenNaN);
+    return truncated > minimum && static_cast<double> (value) < static_cast<double> (truncated) ? truncated - 1 : truncated;
+}
+
+// Likewise rounded up, as std::ceil rounds.
+template <typename Float>
+int ceilToIntWithin (Float value, int minimum, int maximum, int whenNaN) noexcept
+{
+    const auto truncated = truncateToInt (value, minimum, maximum, whenNaN);
+    return truncated < maximum && static_cast<double> (value) > static_cast<double> (truncated) ? truncated + 1 : truncated;
+}
+
 // Likewise rounded as juce::roundToInt rounds (halves to the even neighbour).
 template <typename Float>
 int roundToIntWithin (Float value, int minimum, int maximum, int whenNaN) noexcept
@@ -81,6 +97,19 @@ template <typename Float>
 int truncateToPixel (Float position) noexcept
 {
     return truncateToInt (position, -maxPixelReach, maxPixelReach, 0);
+}
+
+// Likewise the whole pixel at or below, and at or above, a position.
+template <typename Float>
+int floorToPixel (Float position) noexcept
+{
+    return floorToIntWithin (position, -maxPixelReach, maxPixelReach, 0);
+}
+
+template <typename Float>
+int ceilToPixel (Float position) noexcept
+{
+    return ceilToIntWithin (position, -maxPixelReach, maxPixelReach, 0);
 }
 
 // A parameter's raw value as a view draws it: within the parameter's own range; `fallback` when

@@ -457,6 +457,48 @@ TEST (SafeNumbers, ConversionsAgreeWithTheCastsOnOrdinaryValuesAndHoldTheRestToT
     EXPECT_FALSE (sameNumber (notANumber, 0.0f));
 }
 
+TEST (SafeNumbers, FloorAndCeilAgreeWithTheMathsLibraryWithinTheirBoundsAndStayInsideThem)
+{
+    juce::Random random (5);
+
+    for (int i = 0; i < 10000; ++i)
+    {
+        const auto v = (random.nextFloat() - 0.5f) * 2000.0f;
+        const auto whole = static_cast<float> (random.nextInt ({ -999, 1000 }));
+        SCOPED_TRACE (v);
+
+        for (const auto value : { v, whole })
+        {
+            ASSERT_EQ (floorToIntWithin (value, -1000, 1000, 7), static_cast<int> (std::floor (value)));
+            ASSERT_EQ (ceilToIntWithin (value, -1000, 1000, 7), static_cast<int> (std::ceil (value)));
+            ASSERT_EQ (floorToPixel (value), static_cast<int> (std::floor (value)));
+            ASSERT_EQ (ceilToPixel (value), static_cast<int> (std::ceil (value)));
+        }
+    }
+
+    // Beyond a bound, even by less than a whole step, the bound itself.
+    const struct
+    {
+        float value;
+        int floor, ceil;
+    } cases[] { { notANumber, 7, 7 },      { infinity, 1000, 1000 },  { -infinity, -1000, -1000 }, { 1.0e30f, 1000, 1000 },
+                { -3.0e9f, -1000, -1000 }, { 1000.0f, 1000, 1000 },   { 1000.5f, 1000, 1000 },     { 999.5f, 999, 1000 },
+                { -1000.0f, -1000, -1000 }, { -1000.5f, -1000, -1000 }, { -999.5f, -1000, -999 },   { -0.0f, 0, 0 } };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (c.value);
+        EXPECT_EQ (floorToIntWithin (c.value, -1000, 1000, 7), c.floor);
+        EXPECT_EQ (ceilToIntWithin (c.value, -1000, 1000, 7), c.ceil);
+        EXPECT_EQ (floorToIntWithin (static_cast<double> (c.value), -1000, 1000, 7), c.floor);
+        EXPECT_EQ (ceilToIntWithin (static_cast<double> (c.value), -1000, 1000, 7), c.ceil);
+    }
+
+    EXPECT_EQ (floorToPixel (notANumber), 0);
+    EXPECT_EQ (ceilToPixel (infinity), maxPixelReach);
+    EXPECT_EQ (floorToPixel (-1.0e30f), -maxPixelReach);
+}
+
 //==============================================================================
 // How the curve draws a band with a nonsense value: as if the parameter held its fallback (NaN and
 // the infinities, where the filters put them too) or the nearer edge of its range (an enormous
