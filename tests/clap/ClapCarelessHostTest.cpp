@@ -44,6 +44,18 @@ void setByFlush (const PluginInstance& instance, const std::string& stringId, do
     instance.extension<clap_plugin_params_t> (ids::params)->flush (instance.plugin, in.events(), out.events());
 }
 
+// The state container around an XML text: magic, length, text, NUL.
+std::vector<uint8_t> stateBlockOf (const std::string& text)
+{
+    std::vector<uint8_t> bytes { 'V', 'C', '2', '!' };
+    const auto length = static_cast<uint32_t> (text.size());
+    for (int shift = 0; shift < 32; shift += 8)
+        bytes.push_back (static_cast<uint8_t> (length >> shift));
+    bytes.insert (bytes.end(), text.begin(), text.end());
+    bytes.push_back (0);
+    return bytes;
+}
+
 class ClapCarelessHostTest : public testing::Test
 {
 protected:
@@ -183,14 +195,7 @@ TEST_F (ClapCarelessHostTest, CraftedStatesAreRefusedAndChangeNothing)
 
     for (const auto& [what, text] : cases)
     {
-        std::vector<uint8_t> block { 'V', 'C', '2', '!' };
-        const auto length = static_cast<uint32_t> (text.size());
-        for (int shift = 0; shift < 32; shift += 8)
-            block.push_back (static_cast<uint8_t> (length >> shift));
-        block.insert (block.end(), text.begin(), text.end());
-        block.push_back (0);
-
-        MemoryInputStream stream (block);
+        MemoryInputStream stream (stateBlockOf (text));
         EXPECT_FALSE (instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, stream.stream())) << what;
         EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0) << what;
     }
@@ -201,17 +206,6 @@ TEST_F (ClapCarelessHostTest, CraftedStatesAreRefusedAndChangeNothing)
 // block that loads again with the same values.
 TEST_F (ClapCarelessHostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
 {
-    const auto block = [] (const std::string& text)
-    {
-        std::vector<uint8_t> bytes { 'V', 'C', '2', '!' };
-        const auto length = static_cast<uint32_t> (text.size());
-        for (int shift = 0; shift < 32; shift += 8)
-            bytes.push_back (static_cast<uint8_t> (length >> shift));
-        bytes.insert (bytes.end(), text.begin(), text.end());
-        bytes.push_back (0);
-        return bytes;
-    };
-
     const auto save = [] (const PluginInstance& instance)
     {
         MemoryOutputStream stream;
@@ -251,7 +245,7 @@ TEST_F (ClapCarelessHostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
         setByFlush (instance, "masterMakeup", 4.0, out);
         const auto band0Before = valueOf (instance, "band0FreqHz");
 
-        EXPECT_EQ (load (instance, block (crafted.text)), crafted.accepted);
+        EXPECT_EQ (load (instance, stateBlockOf (crafted.text)), crafted.accepted);
         EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0);
         EXPECT_NEAR (valueOf (instance, "band0FreqHz"), band0Before, 1.0e-3);
 
