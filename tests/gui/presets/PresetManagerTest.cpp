@@ -321,13 +321,24 @@ TEST_F (PresetManagerTest, CraftedPresetsLoadHarmlesslyAndALaterLoadIsUndoneBack
         const auto file = craftedFolder.getChildFile ("crafted.kwpreset");
         ASSERT_TRUE (file.replaceWithData (block.getData(), block.getSize()));
 
+        // Browse, then ">" and "<" onto a listed preset whose file holds the crafted text.
+        const auto listed = [&] (const juce::String& name, void (kestrelwave::presets::PresetManager::*step)())
+        {
+            return [&, name, step]
+            {
+                const auto entry = config.presetFolder().getChildFile (name);
+                entry.moveFileTo (entry.withFileExtension ("bak"));
+                file.copyFileTo (entry);
+                manager.scanPresetFolder();
+                processor.currentPresetIndex.store (-1);
+                (manager.*step)();
+            };
+        };
+
         for (const auto& load : std::vector<std::function<void()>> {
                  [&] { manager.onLoadPresetChosen (file); },
-                 [&] { config.presetFolder().getChildFile ("alpha.kwpreset").moveFileTo (config.presetFolder().getChildFile ("alpha.bak"));
-                       file.copyFileTo (config.presetFolder().getChildFile ("alpha.kwpreset"));
-                       manager.scanPresetFolder();
-                       processor.currentPresetIndex.store (-1);
-                       manager.selectNextPreset(); } })
+                 listed ("alpha.kwpreset", &kestrelwave::presets::PresetManager::selectNextPreset),
+                 listed ("_under.kwpreset", &kestrelwave::presets::PresetManager::selectPreviousPreset) })
         {
             processor.undoManager.clearUndoHistory();
             setRaw (processor, "band1Gain", -2.0f);
@@ -357,11 +368,10 @@ TEST_F (PresetManagerTest, CraftedPresetsLoadHarmlesslyAndALaterLoadIsUndoneBack
             EXPECT_EQ (allRawValues (processor), loaded);
             EXPECT_EQ (processor.getPresetName(), nameAfterLoad);
 
-            if (config.presetFolder().getChildFile ("alpha.bak").existsAsFile())
-            {
-                config.presetFolder().getChildFile ("alpha.bak").moveFileTo (config.presetFolder().getChildFile ("alpha.kwpreset"));
-                manager.scanPresetFolder();
-            }
+            for (const auto& backup : config.presetFolder().findChildFiles (juce::File::findFiles, false, "*.bak"))
+                backup.moveFileTo (backup.withFileExtension ("kwpreset"));
+
+            manager.scanPresetFolder();
         }
     }
 }
