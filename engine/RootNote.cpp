@@ -176,12 +176,25 @@ void KestrelwaveAudioProcessor::performHostFollowUps()
 
 void KestrelwaveAudioProcessor::nameHostFollowUpStep()
 {
-    // The host's changes and what followed them, as one step of the name the work gave it; empty
-    // when the tree state recorded them before this call came.
-    const auto name = withStateLock ([this] { return std::exchange (hostFollowUpStepName, {}); });
+    // The host's changes and what followed them, as one step of the name the work gave it.
+    const ScopedStateLock lock (*this);
+    const auto name = std::exchange (hostFollowUpStepName, {});
 
-    if (name.isNotEmpty())
-        performUndoStep (name, [] {}, false);
+    if (name.isEmpty())
+        return;
+
+    // The tree state's own timer may have recorded them already, in a step left open and unnamed
+    // (every step of ours ends closed): that step is this one.
+    if (undoStepDepth == 0 && undoManager.getNumActionsInCurrentTransaction() > 0
+        && undoManager.getCurrentTransactionName().isEmpty())
+    {
+        undoManager.setCurrentTransactionName (name);
+        commitParameterChanges();
+        undoManager.beginNewTransaction();
+        return;
+    }
+
+    performUndoStep (name, [] {}, false);
 }
 
 void KestrelwaveAudioProcessor::moveBandsToCurrentRoot()

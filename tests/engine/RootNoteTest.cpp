@@ -237,6 +237,32 @@ TEST (RootNote, AHostsRootChangeMovesTheBandsAsTheHostsDoing)
     EXPECT_TRUE (pumpUntil ([&] { return p.undoManager.getUndoDescription() == "Root Note Change"; }));
 }
 
+// The tree state records parameter changes on its own timer, which may come before the call that
+// names the host's step: the step it recorded is still "Root Note Change", and one Undo takes back
+// the root and the moved bands together.
+TEST (RootNote, AHostsRootChangeIsOneNamedStepWhenTheTreeRecordedItFirst)
+{
+    KestrelwaveAudioProcessor p;
+    p.undoManager.clearUndoHistory();
+    const auto before = allRawValues (p);
+
+    setRootFromAnotherThread (p, 7.0f);
+
+    // The move runs on the watcher thread; the message loop stays still until the tree has the change.
+    for (int wait = 0; wait < 500 && (p.hasHostFollowUpsWaiting() || bandFreq (p, 1) == before.at ("band1FreqHz")); ++wait)
+        juce::Thread::sleep (10);
+
+    ASSERT_NE (bandFreq (p, 1), before.at ("band1FreqHz"));
+    p.commitParameterChanges();
+
+    EXPECT_TRUE (pumpUntil ([&] { return p.undoManager.getUndoDescription() == "Root Note Change"; }));
+    pumpMessages (50);
+    EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+
+    p.undoManager.undo();
+    EXPECT_EQ (allRawValues (p), before);
+}
+
 // A band value the host sends after its root change, on the same thread in the same turn, block
 // or batch, is kept as sent; one sent before the root change is moved with it.
 TEST (RootNote, AHostsChangesApplyInTheOrderItSendsThem)
