@@ -3,11 +3,28 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "engine/RootNote.h"
 
+#include <utility>
+
 namespace kestrelwave
 {
 namespace
 {
 constexpr std::array<const char*, 3> watchedParameters { ids::antiKeyEnabled, ids::rootNote, ids::antiKeyMinorMode };
+
+// The manager whose band writes run on the calling thread, if any.
+const AntiKeyManager*& placingOnThisThread() noexcept
+{
+    thread_local const AntiKeyManager* manager = nullptr;
+    return manager;
+}
+
+struct ScopedPlacement
+{
+    explicit ScopedPlacement (const AntiKeyManager& manager) noexcept : previous (std::exchange (placingOnThisThread(), &manager)) {}
+    ~ScopedPlacement() { placingOnThisThread() = previous; }
+
+    const AntiKeyManager* const previous;
+};
 
 int clashPitchClass (int interval, int root) noexcept
 {
@@ -61,8 +78,9 @@ void AntiKeyManager::parameterChanged (const juce::String&, float)
         return;
     }
 
-    // The manager's own writes trigger nothing.
-    if (busy.load())
+    // The manager's own writes trigger nothing (those of this thread only: a host's switch while
+    // the manager places bands on another thread is the host's).
+    if (placingOnThisThread() == this)
         return;
 
     if (processor.undoManager.isPerformingUndoRedo())
@@ -134,17 +152,15 @@ void AntiKeyManager::place()
         const bool minor = isMinorMode();
 
         processor.nameUndoStep ("Anti-Key: apply intervals");
-        busy = true;
+        const ScopedPlacement placing (*this);
 
         for (int band = 0; band < numBands; ++band)
             processor.setBandFrequency (band, antiKeyBandFrequency (band, root, minor));
-
-        busy = false;
     }
     else if (active)
     {
         processor.nameUndoStep ("Anti-Key: restore");
-        busy = true;
+        const ScopedPlacement placing (*this);
 
         if (root == savedRoot.load())
         {
@@ -157,7 +173,6 @@ void AntiKeyManager::place()
             processor.snapBandsToRoot();
         }
 
-        busy = false;
         active = false;
     }
 }

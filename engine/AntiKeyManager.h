@@ -71,7 +71,6 @@ private:
     std::atomic<bool> active { false };
     std::atomic<int> savedRoot { -1 };
     std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them; under the state lock
-    std::atomic<bool> busy { false };
     std::atomic<bool> changePending { false };
     std::atomic<bool> loadPending { false };
 

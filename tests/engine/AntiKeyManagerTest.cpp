@@ -149,6 +149,51 @@ TEST (AntiKey, AutomationOnTheAudioThreadPostsNothingAndMovesTheBandsOnTheMessag
     expectBandsNear (p, { noteToFrequency (9, 1), noteToFrequency (9, 2), noteToFrequency (9, 3), noteToFrequency (9, 4), noteToFrequency (9, 5) });
 }
 
+// A host's switch on the message thread while the manager moves bands on the watcher thread is the
+// host's change, not one of the manager's own writes: it is followed like any other.
+TEST (AntiKey, AHostsSwitchDuringAPlacementElsewhereIsFollowed)
+{
+    KestrelwaveAudioProcessor p;
+    AntiKeyManager manager (p);
+
+    const auto fromAudioThread = [&p] (const char* id, float value)
+    {
+        std::thread audio ([&p, id, value] { setRaw (p, id, value); });
+        audio.join();
+    };
+
+    fromAudioThread ("antiKeyEnabled", 1.0f);
+    ASSERT_TRUE (pumpUntil ([&] { return manager.isActive(); }));
+
+    // Holds the restore on the watcher thread at its first band until the host has switched back.
+    struct HoldAtFirstBand final : juce::AudioProcessorValueTreeState::Listener
+    {
+        void parameterChanged (const juce::String&, float) override
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread() && ! held.exchange (true))
+            {
+                inside.signal();
+                hostDone.wait (5000);
+            }
+        }
+
+        std::atomic<bool> held { false };
+        juce::WaitableEvent inside, hostDone;
+    } hold;
+
+    p.apvts.addParameterListener (bandParameterId (0, "FreqHz"), &hold);
+    fromAudioThread ("antiKeyEnabled", 0.0f);
+    ASSERT_TRUE (hold.inside.wait (5000));
+    setRaw (p, "antiKeyEnabled", 1.0f);
+    hold.hostDone.signal();
+
+    EXPECT_TRUE (pumpUntil ([&] { return std::abs (bandFreq (p, 0) - clashBands (0, false)[0]) < 2.0e-2; }));
+    waitForHostFollowUps (p);
+    expectBandsNear (p, clashBands (0, false));
+    EXPECT_TRUE (manager.isActive());
+    p.apvts.removeParameterListener (bandParameterId (0, "FreqHz"), &hold);
+}
+
 // Inside the editor's steps the switches act there and then; with a root change the placement is
 // part of the "Root Note Change" step. A host's own parameter call on the message thread is
 // answered on the next turn of the message loop.
