@@ -297,10 +297,11 @@ private:
     // the value it holds, gets its last value back (performHostFollowUps); everything else that
     // sets a band is taken as sent.
     //
-    // The product's values are kept as their float's bits, with bit 32 set (0 is none). Written by
-    // the band listener for the product's own writes, read by it on any thread; real-time safe.
+    // The product's values are kept as their float's bits; 0 is none, as no band frequency is +0.
+    // Written by the band listener for the product's own writes, read by it on any thread;
+    // real-time safe.
     static constexpr size_t recentValuesPerBand = 16;
-    std::array<std::array<std::atomic<std::uint64_t>, recentValuesPerBand>, numBands> recentBandValues {};
+    std::array<std::array<std::atomic<std::uint32_t>, recentValuesPerBand>, numBands> recentBandValues {};
     std::array<std::atomic<size_t>, numBands> nextRecentBandValue {};
     std::array<std::atomic<float>, numBands> lastTakenBandValue {};
     std::array<std::atomic<bool>, numBands> bandValueHandedBack {};

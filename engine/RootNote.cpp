@@ -280,13 +280,13 @@ void KestrelwaveAudioProcessor::noteProductsBandValue (int band, float value) no
 {
     const auto index = static_cast<size_t> (band);
     const auto slot = nextRecentBandValue[index].load();
-    recentBandValues[index][slot].store (static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (value)) | (std::uint64_t { 1 } << 32));
+    recentBandValues[index][slot].store (std::bit_cast<std::uint32_t> (value));
     nextRecentBandValue[index].store ((slot + 1) % recentValuesPerBand);
 }
 
 bool KestrelwaveAudioProcessor::isRecentProductsBandValue (int band, float value) const noexcept
 {
-    const auto wanted = static_cast<std::uint64_t> (std::bit_cast<std::uint32_t> (value)) | (std::uint64_t { 1 } << 32);
+    const auto wanted = std::bit_cast<std::uint32_t> (value);
 
     for (const auto& entry : recentBandValues[static_cast<size_t> (band)])
         if (entry.load() == wanted)
