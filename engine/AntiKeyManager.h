@@ -3,7 +3,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <array>
-#include <atomic>
 
 namespace kestrelwave
 {
@@ -21,26 +20,19 @@ double antiKeyBandFrequency (int band, int root, bool minor) noexcept;
 // is on, and puts them back when it goes off. Owned by the editor: without an editor the Anti-Key
 // switches move nothing.
 //
-// The placement runs under the processor's state lock. A change of one of the three parameters
-// inside the product's own undo steps (the editor's switches, Init, the note buttons) is carried
-// out there and then, as part of the step; undo, redo and preset loads bring their own band
-// frequencies, so there the manager only follows what they restored. A host's own change (its
-// automation, its controls, on whatever thread) is only noted (an atomic flag): the placement is
-// part of the work that follows the host's change, which the processor runs once the host is
-// done (KestrelwaveAudioProcessor::performHostFollowUps), so that it reaches the host as the
-// host's doing and not as the user's edit.
-class AntiKeyManager final : public juce::AudioProcessorValueTreeState::Listener,
-                             public juce::AsyncUpdater
+// While it lives, the processor's root follower places the bands whenever the root or a switch
+// changes, from whatever thread and at once (so the audio follows a host's automation from the
+// block that carries it); the manager attaches that placement and gives the editor its switches,
+// each an undo step of the product's own.
+class AntiKeyManager final
 {
 public:
     explicit AntiKeyManager (KestrelwaveAudioProcessor& processorToUse);
-    ~AntiKeyManager() override;
+    ~AntiKeyManager();
 
-    void parameterChanged (const juce::String& parameterID, float newValue) override;
-
-    // The placement as an undo step of its own (or, after a load on the message thread, taking up
-    // the loaded switches); message thread only.
-    void handleAsyncUpdate() override;
+    // The placement for the switches as they are now (the first one saves the bands as they are),
+    // as an undo step; message thread only.
+    void handleAsyncUpdate();
 
     void setEnabled (bool shouldBeEnabled);
     void setMinorMode (bool shouldBeMinor);
@@ -49,30 +41,13 @@ public:
     bool isMinorMode() const;
     int getRootNote() const;
 
-    bool isActive() const noexcept { return active.load(); }
+    bool isActive() const noexcept;
 
 private:
-    // Part of the work that follows a host's change, under the state lock.
-    void followHostChange();
-
-    // The placement itself, inside the step under way and under the state lock.
-    void place();
-
-    // After undo, redo or a load on the message thread, which brought the bands with the switches:
-    // takes up the state they left without moving a band.
-    void followRestoredState();
-    void followLoadedState();
-
-    void saveCurrentFrequencies (int root);
     void setSwitch (const char* parameterID, bool on);
     float readRaw (const char* parameterID, float fallback) const;
 
     KestrelwaveAudioProcessor& processor;
-    std::atomic<bool> active { false };
-    std::atomic<int> savedRoot { -1 };
-    std::array<float, 5> savedFrequencies {}; // normalised 0..1, as the parameters hold them; under the state lock
-    std::atomic<bool> changePending { false };
-    std::atomic<bool> loadPending { false };
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (AntiKeyManager)
 };

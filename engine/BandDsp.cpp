@@ -185,6 +185,12 @@ void installBandFilter (BandDspState& state, int band, const BandFilterSettings&
 
 void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParameterPointers& params, int band, double sampleRate) noexcept
 {
+    if (params.freqHz != nullptr)
+        updateBandDsp (state, cache, params, band, sampleRate, readRaw (params.freqHz, static_cast<float> (noteToFrequency (0, band + 1))));
+}
+
+void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParameterPointers& params, int band, double sampleRate, float frequencyHz) noexcept
+{
     if (params.mode == nullptr || params.gain == nullptr || params.q == nullptr || params.freqHz == nullptr)
         return;
 
@@ -194,7 +200,8 @@ void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParamete
     filter.mode = readChoice (params.mode, 3, 3);
     filter.gainDb = readRaw (params.gain, 0.0f);
     filter.q = readRaw (params.q, 0.707f);
-    filter.freqHz = juce::jlimit (20.0f, 20000.0f, readRaw (params.freqHz, static_cast<float> (noteToFrequency (0, band + 1))));
+    filter.freqHz = std::isfinite (frequencyHz) ? juce::jlimit (20.0f, 20000.0f, frequencyHz) : static_cast<float> (noteToFrequency (0, band + 1));
+    state.frequencyHz = filter.freqHz;
     filter.slopeIndex = readChoice (params.filterSlope, 1, 6);
 
     const auto threshold = readRaw (params.compThreshold, -20.0f);

@@ -38,6 +38,9 @@ struct BandDspState
     float dynEqEnvelope = 0.0f;
     float dynEqReductionDb = 0.0f;
 
+    // The band's frequency as last applied (the external key's filter is centred on it).
+    float frequencyHz = 1000.0f;
+
     BandDspState();
 };
 
@@ -150,8 +153,12 @@ double bandFilterMagnitude (const BandFilterDesign& design, double frequencyHz, 
 // memory, the others are cleared) and sets activeStageCount and levelGain.
 void installBandFilter (BandDspState& state, int band, const BandFilterSettings& settings, double sampleRate) noexcept;
 
-// Brings a band's filter and compressor settings up to date with its parameters; a band whose
-// inputs did not change since the last call costs the comparisons alone.
+// Brings a band's filter and compressor settings up to date with its parameters, at the given
+// band frequency (the processor's comes from its root follower); a band whose inputs did not
+// change since the last call costs the comparisons alone.
+void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParameterPointers& params, int band, double sampleRate, float frequencyHz) noexcept;
+
+// The same at the frequency its FreqHz parameter holds.
 void updateBandDsp (BandDspState& state, BandDspCache& cache, const BandParameterPointers& params, int band, double sampleRate) noexcept;
 
 // Edges of a band-pass around a centre: the whole width in octaves, half on each side; an edge

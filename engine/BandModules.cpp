@@ -320,7 +320,7 @@ void processExternalKey (BandDspState& state, const BandParameterPointers& param
 
     if (state.keyFiltersReady && sampleRate > 0.0)
     {
-        const auto centre = static_cast<double> (juce::jlimit (20.0f, 20000.0f, readRaw (params.freqHz, 1000.0f)));
+        const auto centre = static_cast<double> (state.frequencyHz);
         const auto width = static_cast<double> (readRaw (params.soloWidth, 2.0f));
         const auto edges = bandPassEdges (sampleRate, centre, width);
 

@@ -66,25 +66,26 @@ KestrelwaveAudioProcessor::KestrelwaveAudioProcessor()
 
     clearBandParameterPointers();
     cacheParameterPointers();
-    takeCurrentBandValues();
+    rootFollower = std::make_unique<RootFollower> (*this);
 
-    apvts.addParameterListener (ids::rootNote, this);
-
-    for (const auto& id : bandFrequencyIds)
+    for (const auto* id : { ids::rootNote, ids::antiKeyEnabled, ids::antiKeyMinorMode })
         apvts.addParameterListener (id, this);
+
+    apvts.state.addListener (this);
 
     logLoadBanner (wrapperTypeName (static_cast<int> (wrapperType)));
 }
 
 KestrelwaveAudioProcessor::~KestrelwaveAudioProcessor()
 {
-    // Work that follows a host's change is finished or never starts: it uses what goes below.
-    hostFollowUps.stop();
+    // The follow-up of a host's change is finished or never starts: it uses what goes below.
+    rootFollower->stopFollowUps();
+    apvts.state.removeListener (this);
 
-    for (const auto& id : bandFrequencyIds)
+    for (const auto* id : { ids::rootNote, ids::antiKeyEnabled, ids::antiKeyMinorMode })
         apvts.removeParameterListener (id, this);
 
-    apvts.removeParameterListener (ids::rootNote, this);
+    rootFollower.reset();
     prepared.store (false);
 }
 
@@ -111,16 +112,6 @@ void KestrelwaveAudioProcessor::installHostOrderedStateTree()
     apvts.replaceState (tree); // under the tree state's lock: its timer may already be running
 }
 
-std::array<juce::String, numBands> KestrelwaveAudioProcessor::makeBandFrequencyIds()
-{
-    std::array<juce::String, numBands> ids;
-
-    for (int band = 0; band < numBands; ++band)
-        ids[static_cast<size_t> (band)] = bandParameterId (band, "FreqHz");
-
-    return ids;
-}
-
 void KestrelwaveAudioProcessor::clearBandParameterPointers() noexcept
 {
     for (auto& band : bandParams)
@@ -130,6 +121,8 @@ void KestrelwaveAudioProcessor::clearBandParameterPointers() noexcept
 void KestrelwaveAudioProcessor::cacheParameterPointers()
 {
     rootNoteParam = apvts.getRawParameterValue (ids::rootNote);
+    antiKeyEnabledParam = apvts.getRawParameterValue (ids::antiKeyEnabled);
+    antiKeyMinorModeParam = apvts.getRawParameterValue (ids::antiKeyMinorMode);
     globalBypassParam = apvts.getRawParameterValue (ids::globalBypass);
     masterMakeupParam = apvts.getRawParameterValue (ids::masterMakeup);
     masterDryWetParam = apvts.getRawParameterValue (ids::masterDryWet);
@@ -213,10 +206,12 @@ void KestrelwaveAudioProcessor::prepareToPlay (double newSampleRate, int samples
                                         static_cast<juce::uint32> (samplesPerBlock),
                                         static_cast<juce::uint32> (juce::jmax (1, getTotalNumOutputChannels())) };
 
+    const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
+
     for (int band = 0; band < numBands; ++band)
     {
         prepareBandDsp (bandStates[static_cast<size_t> (band)], spec);
-        updateBandDsp (band);
+        updateBandDsp (band, root);
     }
 
     masterGain.prepare (spec);
@@ -226,10 +221,20 @@ void KestrelwaveAudioProcessor::prepareToPlay (double newSampleRate, int samples
         sizeScratchBuffer (*buffer, samplesPerBlock);
 
     prepared.store (true);
+
+    // A VST3 host has its controller again: what waited for it follows now.
+    if (wrapperType == wrapperType_VST3)
+        rootFollower->releaseFollowUps();
 }
 
 void KestrelwaveAudioProcessor::releaseResources()
 {
+    // JUCE's VST3 controller takes the values the follow-up reports, and a host tears it down
+    // after deactivating the component: no follow-up reaches it until the host activates again
+    // (it would see nothing before its next block anyway).
+    if (wrapperType == wrapperType_VST3)
+        rootFollower->holdFollowUps();
+
     prepared.store (false);
 
     for (auto& state : bandStates)
@@ -245,6 +250,12 @@ double KestrelwaveAudioProcessor::getBandFrequency (int band) const noexcept
     // A value that is no number (which a clamp lets through) counts as a missing one.
     const auto fallback = noteToFrequency (0, band + 1);
     return juce::jlimit (20.0, 20000.0, static_cast<double> (readRaw (bandParams[static_cast<size_t> (band)].freqHz, static_cast<float> (fallback))));
+}
+
+double KestrelwaveAudioProcessor::bandFrequencyAsHeard (int band) const noexcept
+{
+    const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
+    return rootFollower->bandFrequency (band, root);
 }
 
 double KestrelwaveAudioProcessor::getBandWidthOctaves (int band) const noexcept

@@ -2,7 +2,7 @@
 
 #include "engine/AnalyserTransform.h"
 #include "engine/BandDsp.h"
-#include "engine/HostFollowUps.h"
+#include "engine/RootFollower.h"
 #include "engine/ParameterLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -12,6 +12,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 namespace kestrelwave
@@ -19,7 +20,8 @@ namespace kestrelwave
 // The root object of the audio engine: one per plug-in instance, created by every wrapper
 // through createPluginFilter.
 class KestrelwaveAudioProcessor : public juce::AudioProcessor,
-                                  public juce::AudioProcessorValueTreeState::Listener
+                                  public juce::AudioProcessorValueTreeState::Listener,
+                                  private juce::ValueTree::Listener
 {
 public:
     static constexpr const char* stateType = "KestrelwaveV5";
@@ -54,13 +56,17 @@ public:
 
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
 
-    // "rootNote" and band frequency listener.
+    // The listener of "rootNote" and the Anti-Key switches: hands them to the root follower.
     void parameterChanged (const juce::String& parameterID, float newValue) override;
 
     // A band's frequency (FreqHz clamped to 20..20000; the C of its octave when missing) and its
     // solo width in octaves (SoloWidth clamped to 0.5..4; 2 when missing). Audio-thread safe.
     double getBandFrequency (int band) const noexcept;
     double getBandWidthOctaves (int band) const noexcept;
+
+    // A band's frequency as the audio plays it from the next block: the parameter's, or where a
+    // root change the parameter has still to follow puts it. Audio-thread safe.
+    double bandFrequencyAsHeard (int band) const noexcept;
 
     // The load banner's name for a JUCE wrapper type ("VST3", "Standalone", ...), empty when unknown.
     static juce::String wrapperTypeName (int wrapperTypeValue);
@@ -84,72 +90,40 @@ public:
     // Sets a band's FreqHz (snapped, normalised, host notified); nothing when it is missing.
     void setBandFrequency (int band, double hz);
 
-    // Carries out now, on the calling thread, what follows from the host's own changes made so
-    // far (the band moves of its root note, the Anti-Key placement), as the watcher thread does it
-    // once the host's changes are all in. Any thread but the audio thread; the message thread
-    // only in tests, since JUCE's VST3 wrapper takes changes made there for the user's.
-    void performHostFollowUps();
+    // What keeps the bands tied to the root note (see RootFollower).
+    RootFollower& getRootFollower() noexcept { return *rootFollower; }
 
-    // Moves every band whose frequency belongs to another root onto the current root, as part of
-    // the undo step under way (named "Root Note Change" unless it has a name). Under the state lock.
-    void moveBandsToCurrentRoot();
+    // True while the parameters have still to follow a change a host made (the follow-up waits
+    // or runs; it holds the state lock while it runs).
+    bool hasHostFollowUpsWaiting() const noexcept { return rootFollower->hasFollowUpDue(); }
 
-    // True while a root-note change that a host made waits to move the bands.
-    bool hasPendingRootMove() const noexcept { return rootMovePending.load(); }
-
-    // True while work that follows a host's change waits to run; work that runs holds the state lock.
-    bool hasHostFollowUpsWaiting() const noexcept { return rootMovePending.load() || hostFollowUps.isDue(); }
-
-    // The root a band's frequency belongs to: the root note it was set under, or moved to.
-    int rootOfBand (int band) const noexcept;
-
-    // Work of another object that follows a host's own change (the Anti-Key manager's placement):
-    // run by performHostFollowUps after the band moves, under the state lock, while the work
-    // waits (see scheduleHostFollowUp). Set and cleared on the message thread.
-    void setHostFollowUpParticipant (std::function<void()> participant);
-
-    // A host's own change left work to the participant: schedules performHostFollowUps. Real-time
-    // safe on every thread but the message thread.
-    void scheduleHostFollowUp() noexcept { hostFollowUps.schedule(); }
-
-    // Marks a host call that applies a batch of parameter changes (a CLAP process or flush): the
-    // work that follows them starts when the whole batch is in. Real-time safe.
-    class ScopedHostChangeBatch
-    {
-    public:
-        explicit ScopedHostChangeBatch (KestrelwaveAudioProcessor& processorToMark) noexcept : scheduler (processorToMark.hostFollowUps)
-        {
-            scheduler.beginHostBatch();
-        }
-
-        ~ScopedHostChangeBatch() { scheduler.endHostBatch(); }
-
-    private:
-        HostFollowUpScheduler& scheduler;
-        JUCE_DECLARE_NON_COPYABLE (ScopedHostChangeBatch)
-    };
+    // No follow-up of a host's change runs after this returns (a wrapper's teardown, before it
+    // frees what the follow-up reaches). Any thread but the audio thread.
+    void stopHostFollowUps() { rootFollower->stopFollowUps(); }
 
     // Records every parameter change not yet written into the state tree as steps of the open undo
     // transaction, so that a transaction named before a group of writes really holds them.
     void commitParameterChanges();
 
+    // Undo and redo of the history, under the state lock; the bands then belong to the root they
+    // were restored with. Message thread.
+    bool undo();
+    bool redo();
+
     //==============================================================================
     // Undo steps. A user action on the message thread that changes parameters (a note button,
     // Init, a preset load, Reset EQ Points, the Anti-Key switches) runs as one step: under the
     // state lock, changes made before it are recorded first, then the step's own changes; the
-    // root-note and Anti-Key listeners move the bands there and then inside it and add theirs.
-    // name is the step's name; an unnamed step takes the first name a listener gives it ("Root
-    // Note Change", "Anti-Key: ..."). Steps nest: only the outermost one names, records and
-    // closes. keepEarlierChangesOut false lets changes still waiting for the state tree (a host's
-    // automation being carried out) join the step.
-    void performUndoStep (const juce::String& name, const std::function<void()>& step, bool keepEarlierChangesOut = true);
+    // root follower moves the bands there and then inside it and adds its moves. name is the
+    // step's name; an unnamed step takes the first name the follower gives it ("Root Note Change",
+    // "Anti-Key: ..."). Steps nest: only the outermost one names, records and closes. Changes
+    // made before the step and not yet recorded are recorded before it.
+    void performUndoStep (const juce::String& name, const std::function<void()>& step);
 
-    // True on the message thread while a step runs there: that thread then holds the state lock,
-    // and listeners may act at once.
+    // True on the thread that runs a step, while it runs.
     bool isInsideUndoStep() const noexcept;
 
-    // Names the step under way unless it has a name: inside performUndoStep, or for the step that
-    // records what performHostFollowUps changed.
+    // Names the step under way unless it has a name; only on the thread that runs it.
     void nameUndoStep (const juce::String& name);
 
     //==============================================================================
@@ -160,8 +134,9 @@ public:
     // tree and undo manager: root-note moves, Anti-Key placement, preset loads, undo and redo.
     // getStateInformation and setStateInformation hold this lock, and so must every message-thread
     // operation that names a transaction, performs, undoes or redoes a step, reads the undo history
-    // (canUndo, descriptions), writes or reads the tree, or commits parameter changes. The processor's own operations (root-note moves,
-    // loadStateBlock, commitParameterChanges, the preset name) take it themselves; the editor
+    // (canUndo, descriptions), writes or reads the tree, or commits parameter changes. The
+    // processor's own operations (band moves, loadStateBlock, commitParameterChanges, the preset
+    // name, undo and redo) take it themselves; the editor
     // runs its own steps through performUndoStep, which takes it, for instance a preset load:
     //
     //     processor.performUndoStep ("Load Preset: " + name, [&]
@@ -169,7 +144,7 @@ public:
     //         processor.undoManager.perform (action.release());
     //     });
     //
-    // and wraps undo and redo in withStateLock. The lock is recursive.
+    // and undoes and redoes through undo and redo, which take it. The lock is recursive.
     //
     // Lock order: this lock, then the tree state's own lock, then a parameter's listener locks
     // (a host's load on its own thread takes them in that order). Never take it on the audio
@@ -217,6 +192,8 @@ public:
     std::atomic<bool> prepared { false };
 
     std::atomic<float>* rootNoteParam = nullptr;
+    std::atomic<float>* antiKeyEnabledParam = nullptr;
+    std::atomic<float>* antiKeyMinorModeParam = nullptr;
     std::atomic<float>* globalBypassParam = nullptr;
     std::atomic<float>* masterMakeupParam = nullptr;
     std::atomic<float>* masterDryWetParam = nullptr;
@@ -265,59 +242,21 @@ private:
     // name appears twice on one element.
     void completeLoadedTree (juce::ValueTree& tree) const;
 
-    // A copy of the state tree, with pending parameter changes written into it and the bands at
-    // the copy's root, under the state lock.
+    // A copy of the state tree, with pending parameter changes written into it and the bands as
+    // the audio plays them, under the state lock.
     juce::ValueTree copyStateForSaving();
 
     void replaceStateTree (const juce::ValueTree& tree);
 
-    // Writes into a copy of the state the band frequencies that its root implies: each band's
-    // value in the copy belongs to rootOfBand, which differs from the copy's root while a move
-    // waits, and a value handed back out of date gives way to the band's last one.
-    void moveBandsOfCopyToItsRoot (juce::ValueTree& copy) const;
+    // The undo history records a host's root or Anti-Key change, and the band moves that follow
+    // it, as a step of its own: never in, nor renaming, a step that holds the user's edits.
+    void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
+    void endHostStep() noexcept;
 
-    // Names the undo step that records what the last performHostFollowUps changed. Message thread.
-    void nameHostFollowUpStep();
-
-    // "band0FreqHz".."band4FreqHz", made once: the listener compares them on the audio thread.
-    static std::array<juce::String, numBands> makeBandFrequencyIds();
-    const std::array<juce::String, numBands> bandFrequencyIds = makeBandFrequencyIds();
-
-    // The root each band's frequency belongs to. Set by every move, snap and load under the state
-    // lock, and by the band listener (to the current root) whenever anything else sets a band: a
-    // host's value, a user's drag, undo and redo.
-    std::array<std::atomic<int>, numBands> bandRoots {};
-
-    // The values the product itself gave each band lately (moves, snaps, the Anti-Key placement,
-    // undo and redo), and the last value each band took that was no such value handed back.
-    //
-    // Hosts hand such values back, out of date by then: a VST3 host tells the module's controller
-    // the values the module reported, and JUCE's wrapper sets the parameter to what its controller
-    // is told, later, when the band may have moved on. A band that takes one of them, other than
-    // the value it holds, gets its last value back (performHostFollowUps); everything else that
-    // sets a band is taken as sent.
-    //
-    // The product's values are kept as their float's bits; 0 is none, as no band frequency is +0.
-    // Written by the band listener for the product's own writes, read by it on any thread;
-    // real-time safe.
-    static constexpr size_t recentValuesPerBand = 16;
-    std::array<std::array<std::atomic<std::uint32_t>, recentValuesPerBand>, numBands> recentBandValues {};
-    std::array<std::atomic<size_t>, numBands> nextRecentBandValue {};
-    std::array<std::atomic<float>, numBands> lastTakenBandValue {};
-    std::array<std::atomic<bool>, numBands> bandValueHandedBack {};
-
-    void noteProductsBandValue (int band, float value) noexcept;
-    bool isRecentProductsBandValue (int band, float value) const noexcept;
-
-    // After a load (and at construction): the bands' last values are the ones they hold now.
-    void takeCurrentBandValues() noexcept;
-
-    // A root-note change that a host made waits to move the bands.
-    std::atomic<bool> rootMovePending { false };
-
-    // The name of the undo step for what performHostFollowUps changed; under the state lock.
-    juce::String hostFollowUpStepName;
-    std::function<void()> hostFollowUpParticipant;
+    // Whether the open transaction is a step of a host's change (and whether it holds the change
+    // itself already); changed while the tree state records, under its lock, or under ours.
+    std::atomic<bool> hostStepOpen { false };
+    std::atomic<bool> hostStepHoldsTrigger { false };
 
     // Undo-step bookkeeping, message thread only: how deep performUndoStep calls are nested and
     // whether the step under way has its name.
@@ -327,12 +266,13 @@ private:
     // See ScopedStateLock.
     juce::CriticalSection stateLock;
 
-    HostFollowUpScheduler hostFollowUps { [this] { performHostFollowUps(); }, [this] { nameHostFollowUpStep(); } };
+    // Made once the parameters exist; gone first.
+    std::unique_ptr<RootFollower> rootFollower;
 
     //==============================================================================
     // Audio path internals: band settings, block processing, modules, meters and analyser.
-    void updateBandDsp (int band) noexcept;
-    double readHostTempo() const noexcept;
+    void updateBandDsp (int band, int root) noexcept;
+    void readHostTransport (double& tempo, bool& playing) const noexcept;
     void processPiece (juce::AudioBuffer<float>& buffer, int mainChannels, int startSample, int numSamples, double tempo) noexcept;
     void processBand (int band, const juce::dsp::AudioBlock<float>& mainBlock, bool anySolo, const BandBlockContext& context, BandEqCascade& cascade) noexcept;
     void applySoloBandPass (int band, const juce::dsp::AudioBlock<float>& mainBlock, double fs) noexcept;

@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <ctime>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -13,21 +12,16 @@ namespace kestrelwave
 {
 struct PendingFlagWatch::Entry
 {
-    Entry (const std::atomic<bool>& flagToWatch, std::function<void()> callbackToUse, Delivery deliveryToUse)
-        : flag (flagToWatch), callback (std::move (callbackToUse)), delivery (deliveryToUse)
+    Entry (const std::atomic<bool>& flagToWatch, std::function<void()> callbackToUse)
+        : flag (flagToWatch), callback (std::move (callbackToUse))
     {
     }
 
     const std::atomic<bool>& flag;
     std::function<void()> callback;
-    const Delivery delivery;
     std::atomic<bool> alive { true };
-    std::atomic<bool> posted { false };
 
-    // Watcher-thread delivery: the earliest time of the call, as Clock ticks.
-    std::atomic<Clock::rep> notBefore { Clock::time_point::min().time_since_epoch().count() };
-
-    // Held while the call back runs on the watcher thread, so that the destructor can wait for it.
+    // Held while the call back runs, so that the destructor can wait for it.
     std::mutex running;
 };
 
@@ -68,42 +62,22 @@ private:
     void run()
     {
         std::vector<std::shared_ptr<Entry>> due;
-        auto nextDeadline = Clock::time_point::max();
 
         while (! quitting.load())
         {
-            // After calls, the flags are looked at once more before sleeping: a call may have left
-            // its flag set with a later time.
-            if (due.empty() && waitUntil (nextDeadline) != 0 && errno == EINTR)
+            // After calls the flags are looked at once more before sleeping: another thread may have
+            // set one again while its call ran.
+            if (due.empty() && sem_wait (&wakeUp) != 0 && errno == EINTR)
                 continue;
 
-            nextDeadline = Clock::time_point::max();
             due.clear();
 
             {
                 const std::lock_guard lock (mutex);
-                const auto now = Clock::now();
 
                 for (const auto& watched : entries)
-                {
-                    if (! watched->flag.load())
-                        continue;
-
-                    if (watched->delivery == Delivery::messageThread)
-                    {
-                        if (! watched->posted.exchange (true))
-                            post (watched);
-
-                        continue;
-                    }
-
-                    const Clock::time_point notBefore { Clock::duration { watched->notBefore.load() } };
-
-                    if (notBefore <= now)
+                    if (watched->flag.load())
                         due.push_back (watched);
-                    else
-                        nextDeadline = std::min (nextDeadline, notBefore);
-                }
             }
 
             // Outside the watcher's lock: a call back may take its owner's locks, and its owner
@@ -118,36 +92,6 @@ private:
         }
     }
 
-    // sem_wait, or sem_clockwait on the steady clock's own clock until the deadline.
-    int waitUntil (Clock::time_point deadline)
-    {
-        if (deadline == Clock::time_point::max())
-            return sem_wait (&wakeUp);
-
-        const auto sinceEpoch = deadline.time_since_epoch();
-        const auto seconds = std::chrono::duration_cast<std::chrono::seconds> (sinceEpoch);
-        const timespec until { static_cast<time_t> (seconds.count()),
-                               static_cast<long> (std::chrono::duration_cast<std::chrono::nanoseconds> (sinceEpoch - seconds).count()) };
-
-        const auto result = sem_clockwait (&wakeUp, CLOCK_MONOTONIC, &until);
-        return result != 0 && errno == ETIMEDOUT ? 0 : result;
-    }
-
-    static void post (const std::shared_ptr<Entry>& postedEntry)
-    {
-        const auto posted = juce::MessageManager::callAsync ([postedEntry]
-        {
-            postedEntry->posted.store (false);
-
-            if (postedEntry->alive.load())
-                postedEntry->callback();
-        });
-
-        // No message loop takes it (the application is shutting down).
-        if (! posted)
-            postedEntry->posted.store (false);
-    }
-
     sem_t wakeUp {};
     std::atomic<bool> quitting { false };
     std::mutex mutex;
@@ -155,11 +99,8 @@ private:
     std::thread thread;
 };
 
-static_assert (std::is_same_v<PendingFlagWatch::Clock, std::chrono::steady_clock>,
-               "the watcher waits on CLOCK_MONOTONIC, which is the steady clock's on Linux");
-
-PendingFlagWatch::PendingFlagWatch (const std::atomic<bool>& flagToWatch, std::function<void()> callback, Delivery delivery)
-    : entry (std::make_shared<Entry> (flagToWatch, std::move (callback), delivery))
+PendingFlagWatch::PendingFlagWatch (const std::atomic<bool>& flagToWatch, std::function<void()> callback)
+    : entry (std::make_shared<Entry> (flagToWatch, std::move (callback)))
 {
     watcher->add (entry);
 
@@ -170,8 +111,7 @@ PendingFlagWatch::PendingFlagWatch (const std::atomic<bool>& flagToWatch, std::f
 
 PendingFlagWatch::~PendingFlagWatch()
 {
-    // A call already posted still holds the entry; it finds the watch gone. A call running on the
-    // watcher thread is waited for.
+    // A call running on the watcher thread is waited for; none starts afterwards.
     entry->alive.store (false);
     watcher->remove (entry);
     const std::lock_guard waitForARunningCall (entry->running);
@@ -180,10 +120,5 @@ PendingFlagWatch::~PendingFlagWatch()
 void PendingFlagWatch::wakeWatcher() noexcept
 {
     watcher->wake();
-}
-
-void PendingFlagWatch::callNoEarlierThan (Clock::time_point time) noexcept
-{
-    entry->notBefore.store (time.time_since_epoch().count());
 }
 } // namespace kestrelwave

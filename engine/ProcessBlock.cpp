@@ -1,5 +1,6 @@
 #include "engine/BandModules.h"
 #include "engine/KestrelwaveAudioProcessor.h"
+#include "engine/RootNote.h"
 
 namespace kestrelwave
 {
@@ -123,9 +124,6 @@ void KestrelwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
 {
     juce::ScopedNoDenormals noDenormals;
 
-    // A host's parameter changes for this block are all in: what follows from them may start.
-    hostFollowUps.audioBlockStarts();
-
     if (! prepared.load())
     {
         if (! buffer.hasBeenCleared())
@@ -139,6 +137,11 @@ void KestrelwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     if (mainChannels <= 0 || numSamples <= 0)
         return;
 
+    double tempo = defaultTempo;
+    bool playing = false;
+    readHostTransport (tempo, playing);
+    rootFollower->setHostPlaying (playing);
+
     if (readSwitch (globalBypassParam))
     {
         updateOutputMeters (buffer, mainChannels);
@@ -146,10 +149,11 @@ void KestrelwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
         return;
     }
 
-    const auto tempo = readHostTempo();
+    // One root for the whole block: every band is heard as the root follower places it for it.
+    const int root = rootNoteParam != nullptr ? rootNoteFromValue (rootNoteParam->load()) : 0;
 
     for (int band = 0; band < numBands; ++band)
-        updateBandDsp (band);
+        updateBandDsp (band, root);
 
     // The scratch buffers hold the block size given to prepareToPlay: a longer block is
     // processed in pieces of at most that size.
@@ -165,14 +169,21 @@ void KestrelwaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, 
     pushAnalyserSamples (buffer);
 }
 
-double KestrelwaveAudioProcessor::readHostTempo() const noexcept
+void KestrelwaveAudioProcessor::readHostTransport (double& tempo, bool& playing) const noexcept
 {
-    if (auto* head = getPlayHead())
-        if (const auto position = head->getPosition())
-            if (const auto bpm = position->getBpm())
-                return *bpm < 20.0 ? 20.0 : juce::jmin (*bpm, 400.0);
+    tempo = defaultTempo;
+    playing = false;
 
-    return defaultTempo;
+    if (auto* head = getPlayHead())
+    {
+        if (const auto position = head->getPosition())
+        {
+            playing = position->getIsPlaying();
+
+            if (const auto bpm = position->getBpm())
+                tempo = *bpm < 20.0 ? 20.0 : juce::jmin (*bpm, 400.0);
+        }
+    }
 }
 
 void KestrelwaveAudioProcessor::processPiece (juce::AudioBuffer<float>& buffer, int mainChannels,
@@ -360,7 +371,7 @@ void KestrelwaveAudioProcessor::applySoloBandPass (int band, const juce::dsp::Au
     }
     else
     {
-        centre = getBandFrequency (band);
+        centre = static_cast<double> (bandStates[index].frequencyHz);
         width = getBandWidthOctaves (band);
     }
 
@@ -374,9 +385,9 @@ void KestrelwaveAudioProcessor::applySoloBandPass (int band, const juce::dsp::Au
     }
 }
 
-void KestrelwaveAudioProcessor::updateBandDsp (int band) noexcept
+void KestrelwaveAudioProcessor::updateBandDsp (int band, int root) noexcept
 {
     const auto index = static_cast<size_t> (band);
-    kestrelwave::updateBandDsp (bandStates[index], bandCaches[index], bandParams[index], band, sampleRate.load());
+    kestrelwave::updateBandDsp (bandStates[index], bandCaches[index], bandParams[index], band, sampleRate.load(), rootFollower->bandFrequency (band, root));
 }
 } // namespace kestrelwave

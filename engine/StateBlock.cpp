@@ -191,10 +191,19 @@ bool saveLoadsAgain (const juce::ValueTree& completedTree)
 juce::ValueTree KestrelwaveAudioProcessor::copyStateForSaving()
 {
     const ScopedStateLock lock (*this);
-
-    // A save changes nothing: a root-note move that still waits is made in the copy alone.
     auto copy = apvts.copyState();
-    moveBandsOfCopyToItsRoot (copy);
+
+    // The bands as the audio plays them at the copy's root: a move that the parameters have not
+    // followed yet is in the copy, and the save changes nothing.
+    if (const auto rootEntry = findParameterEntry (copy, ids::rootNote); rootEntry.isValid())
+    {
+        const int root = rootNoteFromValue (static_cast<float> (rootEntry.getProperty (valueProperty)));
+
+        for (int band = 0; band < numBands; ++band)
+            if (auto entry = findParameterEntry (copy, bandParameterId (band, "FreqHz")); entry.isValid())
+                entry.setProperty (valueProperty, rootFollower->bandFrequency (band, root), nullptr);
+    }
+
     return copy;
 }
 
@@ -260,10 +269,6 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
     if (! saveLoadsAgain (tree))
         return false;
 
-    // The loaded state brings its own band frequencies: a move still waiting for the message
-    // thread belongs to the state being replaced.
-    rootMovePending.store (false);
-
     isLoadingState.store (true);
     replaceStateTree (tree);
     isLoadingState.store (false);
@@ -271,10 +276,9 @@ bool KestrelwaveAudioProcessor::loadStateBlock (const void* data, int sizeInByte
     if (rootNoteParam != nullptr)
         lastRootNote.store (rootNoteFromValue (rootNoteParam->load()));
 
-    for (auto& root : bandRoots)
-        root.store (lastRootNote.load());
-
-    takeCurrentBandValues();
+    // The loaded state brings its own band frequencies: a move the parameters had still to follow
+    // belongs to the state it replaced.
+    rootFollower->takeLoadedState();
 
     return true;
 }
@@ -364,6 +368,8 @@ void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
     // replaceState clears the undo history. Inside the undo manager's own undo or redo that would
     // delete the very action that is loading this state while it still runs, and leave the
     // manager's position behind its emptied list, so there the history is kept as it is.
+    endHostStep();
+
     if (undoManager.isPerformingUndoRedo())
         apvts.state = tree;
     else

@@ -179,13 +179,13 @@ void PresetManager::initPreset()
 
 void PresetManager::onUndoClicked()
 {
-    processor.withStateLock ([this] { processor.undoManager.undo(); });
+    processor.undo();
     refreshPresetLabel();
 }
 
 void PresetManager::onRedoClicked()
 {
-    processor.withStateLock ([this] { processor.undoManager.redo(); });
+    processor.redo();
     refreshPresetLabel();
 }
 

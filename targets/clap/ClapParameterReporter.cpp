@@ -1,7 +1,5 @@
 #include "ClapParameterReporter.h"
 
-#include "engine/HostFollowUps.h"
-
 namespace kestrelwave::clapbridge
 {
 namespace
@@ -96,7 +94,7 @@ void ClapParameterReporter::audioProcessorParameterChanged (juce::AudioProcessor
 {
     const auto* applied = parameterBeingAppliedByHost;
 
-    if (applied != nullptr || ScopedHostFollowUp::isActiveOnThisThread())
+    if (applied != nullptr || (callbacks.changeFollowsHost != nullptr && callbacks.changeFollowsHost()))
     {
         // The host's own change is not echoed; what follows from it, there and then or later (the
         // bands its root note moves), is shown but neither recorded nor taken for an edit of the

@@ -27,6 +27,9 @@ public:
         // A parameter changed for a reason of the plug-in's own (editor, presets, values that follow
         // them): the host's project has changed. Called on the thread that made the change.
         std::function<void()> parameterEdited;
+        // Whether a change made on the calling thread follows one of the host's own (the bands its
+        // root note moves): shown, but neither recorded nor an edit. Real-time safe.
+        std::function<bool()> changeFollowsHost;
     };
 
     ClapParameterReporter (juce::AudioProcessor& processorToWatch, const ClapParameterTable& parameterTable, Callbacks callbacks);

@@ -63,6 +63,11 @@ ClapPluginInstance::~ClapPluginInstance()
     // callbacks on JUCE's message thread.
     if (runtime != nullptr)
     {
+        // The follow-up of a host's change reaches the reporter (and through it the host): it ends
+        // before anything it reaches goes.
+        if (ours != nullptr)
+            ours->stopHostFollowUps();
+
         JuceRuntime::onMessageThread ([this]
         {
             reporter.reset();
@@ -327,6 +332,7 @@ bool ClapPluginInstance::init()
     };
     callbacks.nonParameterStateChanged = markDirtyOnMainThread;
     callbacks.parameterEdited = markDirtyOnMainThread;
+    callbacks.changeFollowsHost = [follower = &ours->getRootFollower()] { return follower->changesFollowHost(); };
 
     reporter = std::make_unique<ClapParameterReporter> (*processor, *parameters, std::move (callbacks));
     processor->setPlayHead (&playHead);

@@ -50,12 +50,8 @@ int32_t ClapPluginInstance::process (const clap_process_t& processData) noexcept
     const juce::ScopedNoDenormals noDenormals;
     const ClapParameterReporter::ScopedConsumer consumer;
 
-    // Known as an audio thread before its first block: the events below are looked at there.
-    markThreadAsAudio();
-
-    // The host's events of this call come in whole before what follows from them starts (the bands
-    // that its root note moves), so a band value sent later in the block is kept as sent.
-    const KestrelwaveAudioProcessor::ScopedHostChangeBatch hostChanges (*ours);
+    // The host's events of this call come in whole before the parameters follow what they change.
+    const RootFollower::ScopedHostBatch hostChanges (ours->getRootFollower());
 
     playHead.beginBlock (processData.transport, sampleRate);
 
@@ -235,7 +231,7 @@ void ClapPluginInstance::flushParameters (const clap_input_events_t* in, const c
         return;
 
     const ClapParameterReporter::ScopedConsumer consumer;
-    const KestrelwaveAudioProcessor::ScopedHostChangeBatch hostChanges (*ours);
+    const RootFollower::ScopedHostBatch hostChanges (ours->getRootFollower());
     const uint32_t numEvents = eventCount (in);
 
     // A transport is left to process(), which brings one with every block: the play head is the

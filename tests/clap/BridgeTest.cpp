@@ -84,7 +84,7 @@ class ReporterTest : public testing::Test
 protected:
     ReporterTest()
         : table (processor),
-          reporter (processor, table, { [this] { ++flushRequests; }, {}, [this] { ++edits; } })
+          reporter (processor, table, { [this] { ++flushRequests; }, {}, [this] { ++edits; }, {} })
     {
     }
 

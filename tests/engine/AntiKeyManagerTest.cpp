@@ -100,27 +100,28 @@ TEST (AntiKey, RootChangeWhileActiveFollowsTheNewRootAndRestoreSnaps)
     manager.setEnabled (true);
     pumpMessages();
 
-    // The processor's own move runs first; the placement for A then overwrites it.
+    // Placed for A, not moved with the root.
     setRaw (p, "rootNote", 9.0f);
-    pumpMessages();
+    ASSERT_TRUE (waitForHostFollowUps (p));
     EXPECT_EQ (manager.getRootNote(), 9);
     expectBandsNear (p, clashBands (9, false));
 
     // The same from a host's automation thread.
     std::thread automation ([&p] { setRaw (p, "rootNote", 4.0f); });
     automation.join();
-    pumpMessages (300);
+    ASSERT_TRUE (waitForHostFollowUps (p));
     expectBandsNear (p, clashBands (4, false));
 
     manager.setEnabled (false);
     expectBandsNear (p, { noteToFrequency (4, 1), noteToFrequency (4, 2), noteToFrequency (4, 3), noteToFrequency (4, 4), noteToFrequency (4, 5) });
 }
 
-TEST (AntiKey, AutomationOnTheAudioThreadPostsNothingAndMovesTheBandsOnTheMessageThread)
+// A host's automation on its audio thread is heard from that block on; the parameters follow a
+// moment later, off the message thread, as a step of its own.
+TEST (AntiKey, AutomationOnTheAudioThreadIsHeardAtOnceAndTheParametersFollow)
 {
     KestrelwaveAudioProcessor p;
     AntiKeyManager manager (p);
-    const auto before = normalisedBands (p);
 
     // A host's audio thread automating the switches and the root, as its parameter changes arrive.
     const auto fromAudioThread = [&p] (const char* id, float value)
@@ -129,24 +130,30 @@ TEST (AntiKey, AutomationOnTheAudioThreadPostsNothingAndMovesTheBandsOnTheMessag
         audio.join();
     };
 
-    fromAudioThread ("antiKeyEnabled", 1.0f);
-    EXPECT_FALSE (manager.isUpdatePending()) << "posting a message would lock and allocate on the audio thread";
-    EXPECT_EQ (normalisedBands (p), before);
+    const auto expectHeard = [&p] (const Bands& expected)
+    {
+        for (int band = 0; band < 5; ++band)
+            EXPECT_NEAR (p.bandFrequencyAsHeard (band), expected[static_cast<size_t> (band)], 2.0e-2) << "band " << band;
+    };
 
-    pumpMessages (300);
+    fromAudioThread ("antiKeyEnabled", 1.0f);
+    expectHeard (clashBands (0, false));
+    ASSERT_TRUE (waitForHostFollowUps (p));
     expectBandsNear (p, clashBands (0, false));
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: apply intervals");
 
     fromAudioThread ("antiKeyMinorMode", 1.0f);
     fromAudioThread ("rootNote", 9.0f);
-    EXPECT_FALSE (manager.isUpdatePending());
-    pumpMessages (300);
+    expectHeard (clashBands (9, true));
+    ASSERT_TRUE (waitForHostFollowUps (p));
     expectBandsNear (p, clashBands (9, true));
 
     fromAudioThread ("antiKeyEnabled", 0.0f);
-    pumpMessages (300);
     EXPECT_FALSE (manager.isActive());
-    expectBandsNear (p, { noteToFrequency (9, 1), noteToFrequency (9, 2), noteToFrequency (9, 3), noteToFrequency (9, 4), noteToFrequency (9, 5) });
+    const Bands atA { noteToFrequency (9, 1), noteToFrequency (9, 2), noteToFrequency (9, 3), noteToFrequency (9, 4), noteToFrequency (9, 5) };
+    expectHeard (atA);
+    ASSERT_TRUE (waitForHostFollowUps (p));
+    expectBandsNear (p, atA);
 }
 
 // A host's switch on the message thread while the manager moves bands on the watcher thread is the
@@ -163,7 +170,8 @@ TEST (AntiKey, AHostsSwitchDuringAPlacementElsewhereIsFollowed)
     };
 
     fromAudioThread ("antiKeyEnabled", 1.0f);
-    ASSERT_TRUE (pumpUntil ([&] { return manager.isActive(); }));
+    ASSERT_TRUE (waitForHostFollowUps (p));
+    ASSERT_TRUE (manager.isActive());
 
     // Holds the restore on the watcher thread at its first band until the host has switched back.
     struct HoldAtFirstBand final : juce::AudioProcessorValueTreeState::Listener
@@ -195,8 +203,8 @@ TEST (AntiKey, AHostsSwitchDuringAPlacementElsewhereIsFollowed)
 }
 
 // Inside the editor's steps the switches act there and then; with a root change the placement is
-// part of the "Root Note Change" step. A host's own parameter call on the message thread is
-// answered on the next turn of the message loop.
+// part of the "Root Note Change" step. A host's own parameter call on the message thread is heard
+// at once, and the parameters follow it off the message thread.
 TEST (AntiKey, InsideAStepTheSwitchesActAtOnce)
 {
     KestrelwaveAudioProcessor p;
@@ -211,14 +219,14 @@ TEST (AntiKey, InsideAStepTheSwitchesActAtOnce)
     expectBandsNear (p, clashBands (9, false));
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
 
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     expectBandsNear (p, clashBands (0, false));
     EXPECT_TRUE (manager.isActive());
 
     setRaw (p, "antiKeyEnabled", 0.0f);
-    EXPECT_TRUE (manager.isActive());
-    pumpMessages();
     EXPECT_FALSE (manager.isActive());
+    EXPECT_NEAR (p.bandFrequencyAsHeard (0), 32.70, 1.0e-2);
+    ASSERT_TRUE (waitForHostFollowUps (p));
     expectBandsNear (p, { 32.70, 65.41, 130.81, 261.63, 523.25 });
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Anti-Key: restore");
 }
@@ -228,7 +236,7 @@ TEST (AntiKey, NewManagerSavesTheBandsAsTheyAreWhenItFirstActs)
     KestrelwaveAudioProcessor p;
     setRaw (p, "antiKeyEnabled", 1.0f);
     setRaw (p, "rootNote", 2.0f);
-    pumpMessages();
+    ASSERT_TRUE (waitForHostFollowUps (p));
     p.snapBandsToRoot();
     const auto atOpen = normalisedBands (p);
 
@@ -252,11 +260,14 @@ TEST (AntiKey, WithoutAManagerTheSwitchesMoveNothing)
     pumpMessages();
     EXPECT_EQ (normalisedBands (p), before);
 
+    // Nor once a window's manager is gone.
     {
         AntiKeyManager manager (p);
-        setRaw (p, "antiKeyMinorMode", 0.0f);
-    } // destroyed with its update still pending
+    }
 
-    pumpMessages();
+    setRaw (p, "antiKeyMinorMode", 0.0f);
+    setRaw (p, "antiKeyEnabled", 0.0f);
+    setRaw (p, "antiKeyEnabled", 1.0f);
+    ASSERT_TRUE (waitForHostFollowUps (p));
     EXPECT_EQ (normalisedBands (p), before);
 }

@@ -338,6 +338,8 @@ TEST_F (AudioModule, ExternalKeyFilterFollowsTheBand)
     set ("ScType", 1.0f);
     set ("FreqHz", 2000.0f);
     set ("SoloWidth", 2.0f);
+    BandDspCache cache;
+    updateBandDsp (state, cache, params, 2, fs); // as each block does, before the modules run
     juce::AudioBuffer<float> key (1, 256), keyScratch (2, 256), main (1, 256);
     key.clear();
     main.clear();

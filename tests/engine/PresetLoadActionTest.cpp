@@ -75,16 +75,16 @@ TEST (PresetLoadAction, LoadUndoRedoUndo)
     EXPECT_EQ (p.undoManager.getUndoDescriptions(), juce::StringArray ("Load Preset: Punchy"));
     EXPECT_FALSE (p.undoManager.canRedo());
 
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     expectSame (snapshot (p), original);
     EXPECT_FALSE (p.undoManager.canUndo());
     EXPECT_EQ (p.undoManager.getRedoDescription(), "Load Preset: Punchy");
 
-    ASSERT_TRUE (p.undoManager.redo());
+    ASSERT_TRUE (p.redo());
     expectSame (snapshot (p), loaded);
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Load Preset: Punchy");
 
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     expectSame (snapshot (p), original);
 
     // The parameter tree catching up afterwards adds no steps and keeps the redo.
@@ -105,9 +105,9 @@ TEST (PresetLoadAction, SuccessiveLoadsStepBackOneAtATime)
     // The second load cleared the history again: only it remains.
     EXPECT_EQ (p.undoManager.getUndoDescriptions(), juce::StringArray ("Next Preset: Two"));
 
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     expectSame (snapshot (p), first);
-    EXPECT_FALSE (p.undoManager.undo());
+    EXPECT_FALSE (p.undo());
     EXPECT_NE (snapshot (p).name, original.name);
 }
 
@@ -147,7 +147,7 @@ TEST (PresetLoadAction, EmptyBlockOnlyRenames)
     EXPECT_EQ (p.getPresetName(), "Nothing");
     EXPECT_EQ (p.currentPresetIndex.load(), 5);
 
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     EXPECT_EQ (p.getPresetName(), "Default");
     EXPECT_EQ (p.currentPresetIndex.load(), -1);
 }

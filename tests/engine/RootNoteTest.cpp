@@ -1,12 +1,16 @@
 #include "StateTestHelpers.h"
 
+#include "editor/presets/PresetActions.h"
+#include "engine/AntiKeyManager.h"
 #include "engine/RootNote.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -64,7 +68,7 @@ TEST (RootNote, SnapBandsToRoot)
 {
     KestrelwaveAudioProcessor p;
     setRaw (p, "rootNote", 9.0f);
-    p.performHostFollowUps();
+    ASSERT_TRUE (waitForHostFollowUps (p));
     p.snapBandsToRoot();
     expectBandsNear (p, { 55.0, 110.0, 220.0, 440.0, 880.0 });
 }
@@ -101,7 +105,7 @@ TEST (RootNote, RootChangeMovesEveryBandAsOneNamedStep)
     {
         setRaw (p, "rootNote", 2.0f);
         EXPECT_EQ (p.lastRootNote.load(), 2);
-        EXPECT_FALSE (p.hasPendingRootMove());
+        EXPECT_FALSE (p.hasHostFollowUpsWaiting());
         expectBandsNear (p, moved);
     });
     pumpMessages();
@@ -111,12 +115,12 @@ TEST (RootNote, RootChangeMovesEveryBandAsOneNamedStep)
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
 
     // Undo and redo restore the recorded values; the root change they replay moves nothing again.
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     pumpMessages();
     EXPECT_FLOAT_EQ (raw (p, "rootNote"), 0.0f);
     expectBandsNear (p, before);
 
-    ASSERT_TRUE (p.undoManager.redo());
+    ASSERT_TRUE (p.redo());
     pumpMessages();
     EXPECT_FLOAT_EQ (raw (p, "rootNote"), 2.0f);
     expectBandsNear (p, moved);
@@ -140,10 +144,10 @@ TEST (RootNote, InsideANamedStepTheMoveIsPartOfIt)
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Init Preset");
     pumpMessages();
 
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     EXPECT_FLOAT_EQ (raw (p, "rootNote"), 2.0f);
     expectBandsNear (p, notesOf (2));
-    ASSERT_TRUE (p.undoManager.undo());
+    ASSERT_TRUE (p.undo());
     EXPECT_FLOAT_EQ (raw (p, "rootNote"), 0.0f);
     expectBandsNear (p, notesOf (0));
     EXPECT_FALSE (p.undoManager.canUndo());
@@ -155,11 +159,11 @@ TEST (RootNote, ClampedBandLosesItsOffsetOnTheWayBack)
     setRaw (p, "band4FreqHz", 19000.0f);
 
     setRaw (p, "rootNote", 11.0f);
-    pumpMessages();
+    ASSERT_TRUE (waitForHostFollowUps (p));
     EXPECT_NEAR (bandFreq (p, 4), 20000.0, 1.0e-2);
 
     setRaw (p, "rootNote", 0.0f);
-    pumpMessages();
+    ASSERT_TRUE (waitForHostFollowUps (p));
     EXPECT_NEAR (bandFreq (p, 4), 20000.0 / 1.887749, 1.0e-1);
 }
 
@@ -167,13 +171,13 @@ TEST (RootNote, SameNoteAgainMovesNothing)
 {
     KestrelwaveAudioProcessor p;
     setRaw (p, "rootNote", 4.0f);
-    pumpMessages();
+    ASSERT_TRUE (waitForHostFollowUps (p));
     const auto values = allRawValues (p);
     const auto undoSteps = p.undoManager.getUndoDescriptions();
 
     p.parameterChanged ("rootNote", 4.0f);
     p.parameterChanged ("rootNote", 4.9f); // truncated: still E
-    EXPECT_FALSE (p.hasPendingRootMove());
+    EXPECT_FALSE (p.hasHostFollowUpsWaiting());
     pumpMessages();
 
     EXPECT_EQ (allRawValues (p), values);
@@ -200,7 +204,7 @@ private:
         const std::scoped_lock lock (mutex);
         ++total;
         onMessageThread += juce::MessageManager::existsAndIsCurrentThread() ? 1 : 0;
-        asTheUsersEdit += kestrelwave::ScopedHostFollowUp::isActiveOnThisThread() ? 0 : 1;
+        asTheUsersEdit += processor.getRootFollower().changesFollowHost() ? 0 : 1;
     }
 
     void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
@@ -209,10 +213,11 @@ private:
     std::mutex mutex;
 };
 
-// A host's root change (its automation on the audio thread, its controls on another) moves the
-// bands once the host is done, off the message thread and as the host's doing, so that a VST3
-// host is not told of an edit; quick changes fold into one move from the root the bands belong to.
-TEST (RootNote, AHostsRootChangeMovesTheBandsAsTheHostsDoing)
+// A host's root change (its automation on the audio thread, its controls on another) is heard at
+// once; the parameters follow off the message thread and as the host's doing, so that a VST3 host
+// is not told of an edit; quick changes fold into one move from the root the bands belong to, and
+// one step "Root Note Change".
+TEST (RootNote, AHostsRootChangeIsHeardAtOnceAndTheParametersFollowAsTheHostsDoing)
 {
     KestrelwaveAudioProcessor p;
     const float band1Before = bandFreq (p, 1);
@@ -222,49 +227,84 @@ TEST (RootNote, AHostsRootChangeMovesTheBandsAsTheHostsDoing)
     {
         setRootFromAnotherThread (p, 2.0f);
         EXPECT_EQ (p.lastRootNote.load(), 2);
-        EXPECT_TRUE (p.hasPendingRootMove());
+        EXPECT_TRUE (p.hasHostFollowUpsWaiting());
         setRootFromAnotherThread (p, 7.0f);
+        EXPECT_NEAR (p.bandFrequencyAsHeard (1), band1Before * std::pow (semitone, 7.0), 1.0e-2) << "heard from the next block";
         pumpMessages (50);
-        EXPECT_FLOAT_EQ (bandFreq (p, 1), band1Before) << "the move waits for the state lock";
+        EXPECT_FLOAT_EQ (bandFreq (p, 1), band1Before) << "the parameters wait for the state lock";
     });
 
     EXPECT_TRUE (waitForHostFollowUps (p));
     EXPECT_NEAR (bandFreq (p, 1), band1Before * std::pow (semitone, 7.0), 1.0e-2);
+    EXPECT_EQ (bandFreq (p, 1), static_cast<float> (p.bandFrequencyAsHeard (1)));
     EXPECT_EQ (log.total, 5);
     EXPECT_EQ (log.onMessageThread, 0);
     EXPECT_EQ (log.asTheUsersEdit, 0);
-
-    EXPECT_TRUE (pumpUntil ([&] { return p.undoManager.getUndoDescription() == "Root Note Change"; }));
+    EXPECT_EQ (p.undoManager.getUndoDescriptions(), juce::StringArray { "Root Note Change" });
 }
 
-// The tree state records parameter changes on its own timer, which may come before the call that
-// names the host's step: the step it recorded is still "Root Note Change", and one Undo takes back
-// the root and the moved bands together.
-TEST (RootNote, AHostsRootChangeIsOneNamedStepWhenTheTreeRecordedItFirst)
+// The tree state records parameter changes on its own timer, which may come before the follow-up
+// moves the parameters: the host's change then begins the step "Root Note Change" of its own, the
+// moves join it, and one Undo takes back the root and the moved bands together.
+TEST (RootNote, AHostsRootChangeIsOneStepWhenTheTreeRecordedItFirst)
 {
     KestrelwaveAudioProcessor p;
     p.undoManager.clearUndoHistory();
     const auto before = allRawValues (p);
 
-    setRootFromAnotherThread (p, 7.0f);
+    p.withStateLock ([&]
+    {
+        setRootFromAnotherThread (p, 7.0f);
+        p.commitParameterChanges(); // as the tree state's timer does, before the follow-up
+        EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
+    });
 
-    // The move runs on the watcher thread; the message loop stays still until the tree has the change.
-    for (int wait = 0; wait < 500 && (p.hasHostFollowUpsWaiting() || bandFreq (p, 1) == before.at ("band1FreqHz")); ++wait)
-        juce::Thread::sleep (10);
-
+    ASSERT_TRUE (waitForHostFollowUps (p));
     ASSERT_NE (bandFreq (p, 1), before.at ("band1FreqHz"));
-    p.commitParameterChanges();
-
-    EXPECT_TRUE (pumpUntil ([&] { return p.undoManager.getUndoDescription() == "Root Note Change"; }));
     pumpMessages (50);
-    EXPECT_EQ (p.undoManager.getUndoDescriptions().size(), 1);
+    EXPECT_EQ (p.undoManager.getUndoDescriptions(), juce::StringArray { "Root Note Change" });
 
-    p.undoManager.undo();
+    p.undo();
     EXPECT_EQ (allRawValues (p), before);
 }
 
-// A band value the host sends after its root change, on the same thread in the same turn, block
-// or batch, is kept as sent; one sent before the root change is moved with it.
+// A user's knob move, then a host's root change: the root change is a step of its own, and Undo
+// takes it back alone, leaving the knob where the user put it; a second Undo takes back the knob.
+// Whether the tree state recorded the knob move before the root change came or not.
+TEST (RootNote, UndoAfterAKnobMoveAndAHostsRootChangeTakesBackTheRootChangeAlone)
+{
+    for (const bool knobRecordedFirst : { true, false })
+    {
+        SCOPED_TRACE (knobRecordedFirst ? "knob move recorded first" : "knob move still waiting");
+        KestrelwaveAudioProcessor p;
+        p.undoManager.clearUndoHistory();
+        const auto atStart = allRawValues (p);
+
+        // As a knob's attachment sets it: on the message thread, outside any step of the product's.
+        setRaw (p, "band1Gain", 4.5f);
+        if (knobRecordedFirst)
+            p.commitParameterChanges();
+        const auto afterKnob = allRawValues (p);
+
+        setRootFromAnotherThread (p, 7.0f);
+        ASSERT_TRUE (waitForHostFollowUps (p));
+        ASSERT_NE (bandFreq (p, 0), afterKnob.at ("band0FreqHz"));
+        p.commitParameterChanges();
+
+        EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
+        ASSERT_TRUE (p.undo());
+        EXPECT_EQ (allRawValues (p), afterKnob);
+        EXPECT_EQ (p.bandFrequencyAsHeard (0), afterKnob.at ("band0FreqHz")) << "heard as restored";
+
+        ASSERT_TRUE (p.undo());
+        EXPECT_EQ (allRawValues (p), atStart);
+        EXPECT_FALSE (p.undoManager.canUndo());
+    }
+}
+
+// A band value the host sends after its root change, on the same thread in the same turn or
+// before the same block, is kept as sent; one sent before the root change is moved with it. The
+// audio hears it so from then on, before the parameters follow.
 TEST (RootNote, AHostsChangesApplyInTheOrderItSendsThem)
 {
     const double fAtE = 100.0 * std::pow (semitone, 4.0); // 100 Hz at C, moved to E
@@ -290,17 +330,7 @@ TEST (RootNote, AHostsChangesApplyInTheOrderItSendsThem)
               host.join();
           } },
         { "the message thread, in one turn", [] (KestrelwaveAudioProcessor&, const std::function<void()>& changes) { changes(); } },
-        { "a batch of the host's (CLAP process or flush)", [] (KestrelwaveAudioProcessor& p, const std::function<void()>& changes)
-          {
-              std::thread audio ([&]
-              {
-                  const KestrelwaveAudioProcessor::ScopedHostChangeBatch batch (p);
-                  changes();
-                  std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the rest of the batch
-              });
-              audio.join();
-          } },
-        { "the audio thread, before the block (VST3)", [] (KestrelwaveAudioProcessor& p, const std::function<void()>& changes)
+        { "the audio thread, before the block", [] (KestrelwaveAudioProcessor& p, const std::function<void()>& changes)
           {
               std::thread audio ([&]
               {
@@ -309,7 +339,6 @@ TEST (RootNote, AHostsChangesApplyInTheOrderItSendsThem)
                   buffer.clear();
                   p.processBlock (buffer, midi);
                   changes();
-                  std::this_thread::sleep_for (std::chrono::milliseconds (20)); // the rest of the host's work
                   p.processBlock (buffer, midi);
               });
               audio.join();
@@ -336,6 +365,7 @@ TEST (RootNote, AHostsChangesApplyInTheOrderItSendsThem)
                     setRaw (p, "band0FreqHz", 100.0f);
             });
 
+            EXPECT_NEAR (p.bandFrequencyAsHeard (0), sequence.expectedBand0, 1.0e-2) << "heard at once";
             EXPECT_TRUE (waitForHostFollowUps (p));
             EXPECT_NEAR (bandFreq (p, 0), sequence.expectedBand0, 1.0e-2);
             EXPECT_NEAR (bandFreq (p, 2), band2Before * std::pow (semitone, 4.0), 1.0e-2);
@@ -354,7 +384,7 @@ TEST (RootNote, LoadCancelsAMoveThatIsStillWaiting)
 {
     KestrelwaveAudioProcessor source;
     setRaw (source, "rootNote", 5.0f);
-    pumpMessages (20);
+    ASSERT_TRUE (waitForHostFollowUps (source));
     setRaw (source, "band2FreqHz", 150.0f);
     const auto block = saveState (source);
 
@@ -363,13 +393,13 @@ TEST (RootNote, LoadCancelsAMoveThatIsStillWaiting)
     p.withStateLock ([&]
     {
         setRootFromAnotherThread (p, 3.0f);
-        ASSERT_TRUE (p.hasPendingRootMove());
-
+        ASSERT_TRUE (p.hasHostFollowUpsWaiting());
         ASSERT_TRUE (load (p, block));
-        EXPECT_FALSE (p.hasPendingRootMove());
+        EXPECT_FLOAT_EQ (static_cast<float> (p.bandFrequencyAsHeard (2)), 150.0f);
     });
 
-    pumpMessages (200);
+    ASSERT_TRUE (waitForHostFollowUps (p));
+    pumpMessages (50);
 
     EXPECT_FLOAT_EQ (bandFreq (p, 2), 150.0f);
     EXPECT_EQ (p.lastRootNote.load(), 5);
@@ -380,16 +410,90 @@ TEST (RootNote, OtherParametersAreIgnored)
 {
     KestrelwaveAudioProcessor p;
     p.parameterChanged ("band0Gain", 7.0f);
-    EXPECT_FALSE (p.hasPendingRootMove());
+    EXPECT_FALSE (p.hasHostFollowUpsWaiting());
     EXPECT_EQ (p.lastRootNote.load(), 0);
 }
 
-// A VST3 host tells the module's controller the values the module reported, and JUCE's wrapper
-// sets the parameter to what its controller is told: later, when the band may have moved on. A
-// value of the product's own that comes back out of date gives way to the band's last value.
-TEST (RootNote, AValueOfTheProductsHandedBackLateGivesWayToTheBandsLastValue)
+// Whatever value a host writes to a band, from whatever thread, the band takes it: also one that a
+// root move gave the band earlier, and the default after Init.
+TEST (RootNote, AHostsBandWriteIsTakenWhateverItsValue)
 {
+    const auto fromHostThread = [] (KestrelwaveAudioProcessor& p, const char* id, float value)
+    {
+        std::thread host ([&p, id, value] { setRaw (p, id, value); });
+        host.join();
+    };
+
+    const auto onMessageThread = [] (KestrelwaveAudioProcessor& p, const char* id, float value) { setRaw (p, id, value); };
+
+    using Write = std::function<void (KestrelwaveAudioProcessor&, const char*, float)>;
+
+    for (const auto& [where, write] : { std::pair<const char*, Write> { "a host's thread", fromHostThread },
+                                        std::pair<const char*, Write> { "the message thread", onMessageThread } })
+    {
+        SCOPED_TRACE (where);
+
+        {
+            KestrelwaveAudioProcessor p;
+            write (p, "rootNote", 7.0f);
+            ASSERT_TRUE (waitForHostFollowUps (p));
+            const float atG = bandFreq (p, 0);
+            ASSERT_NEAR (atG, 48.9994, 1.0e-3);
+
+            write (p, "band0FreqHz", 50.0f);
+            ASSERT_TRUE (waitForHostFollowUps (p));
+            EXPECT_NEAR (bandFreq (p, 0), 50.0, 1.0e-3);
+
+            write (p, "band0FreqHz", atG);
+            ASSERT_TRUE (waitForHostFollowUps (p));
+            EXPECT_EQ (bandFreq (p, 0), atG);
+            EXPECT_EQ (static_cast<float> (p.bandFrequencyAsHeard (0)), atG);
+        }
+
+        {
+            KestrelwaveAudioProcessor p;
+            write (p, "band0FreqHz", 40.0f);
+            kestrelwave::presets::initialisePreset (p);
+            const float atDefault = bandFreq (p, 0);
+            write (p, "band0FreqHz", 70.0f);
+            write (p, "band0FreqHz", atDefault);
+            ASSERT_TRUE (waitForHostFollowUps (p));
+            EXPECT_EQ (bandFreq (p, 0), atDefault);
+            EXPECT_EQ (static_cast<float> (p.bandFrequencyAsHeard (0)), atDefault);
+        }
+    }
+}
+
+// JUCE's VST3 controller sets the processor to the values the host tells it, and a host tells it
+// the values the module reported, later: while the host does not play, a value the follow-up
+// reported can come back after the band moved on. That hand-back is recognised once, soon after
+// the report; the same value written again after it is the host's own and holds.
+TEST (RootNote, AVst3ControllersLateHandBackIsRecognisedOnceAndOnlyThen)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_VST3);
     KestrelwaveAudioProcessor p;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    p.prepareToPlay (48000.0, 64);
+
+    // What the module reports for Body Freq, as JUCE's controller takes it: the normalised value.
+    struct Reports final : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float value) override
+        {
+            if (index == bodyFreqIndex)
+                last = value;
+        }
+
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+
+        int bodyFreqIndex = -1;
+        std::atomic<float> last { -1.0f };
+    } reports;
+
+    auto* bodyFreq = p.apvts.getParameter ("band0FreqHz");
+    reports.bodyFreqIndex = bodyFreq->getParameterIndex();
+    p.addListener (&reports);
+
     const auto fromHost = [&p] (const char* id, float value)
     {
         std::thread host ([&p, id, value] { setRaw (p, id, value); });
@@ -397,68 +501,102 @@ TEST (RootNote, AValueOfTheProductsHandedBackLateGivesWayToTheBandsLastValue)
         ASSERT_TRUE (waitForHostFollowUps (p));
     };
 
+    const auto handBack = [&p, bodyFreq] (float normalised)
+    {
+        std::thread host ([bodyFreq, normalised] { bodyFreq->setValueNotifyingHost (normalised); });
+        host.join();
+        ASSERT_TRUE (waitForHostFollowUps (p));
+    };
+
     fromHost ("rootNote", 2.0f);
     const float atD = bandFreq (p, 0);
+    const float reportedAtD = reports.last;
     fromHost ("rootNote", 7.0f);
     const float atG = bandFreq (p, 0);
     ASSERT_NEAR (atG, noteToFrequency (7, 1), 1.0e-2);
 
-    // The value reported for D comes back while the root is G. A save before the band has its
-    // value back already stores that value.
-    p.withStateLock ([&]
-    {
-        std::thread host ([&p, atD] { setRaw (p, "band0FreqHz", atD); });
-        host.join();
-        KestrelwaveAudioProcessor fresh;
-        ASSERT_TRUE (load (fresh, saveState (p)));
-        EXPECT_EQ (bandFreq (fresh, 0), atG);
-    });
-    ASSERT_TRUE (waitForHostFollowUps (p));
+    // The value reported for D comes back while the root is G.
+    handBack (reportedAtD);
     EXPECT_EQ (bandFreq (p, 0), atG);
-    EXPECT_EQ (p.rootOfBand (0), 7);
+    EXPECT_EQ (static_cast<float> (p.bandFrequencyAsHeard (0)), atG);
 
-    // A value the host sets of its own is kept as sent, also when an old one comes back after it.
-    fromHost ("band0FreqHz", 50.0f);
-    EXPECT_NEAR (bandFreq (p, 0), 50.0, 1.0e-2);
-    fromHost ("band0FreqHz", atG);
-    EXPECT_NEAR (bandFreq (p, 0), 50.0, 1.0e-2);
+    // Written again, it is the host's own.
+    handBack (reportedAtD);
+    EXPECT_EQ (bandFreq (p, 0), atD);
 
-    // Undo and redo restore what they recorded, even a value the product once gave.
-    p.performUndoStep ({}, [&p] { setRaw (p, "band1FreqHz", 80.0f); });
-    p.performUndoStep ({}, [&p, atD] { setRaw (p, "band0FreqHz", atD); });
-    EXPECT_NEAR (bandFreq (p, 0), atD, 1.0e-2);
-    ASSERT_TRUE (waitForHostFollowUps (p));
-    EXPECT_NEAR (bandFreq (p, 0), atD, 1.0e-2) << "the user's own value is no value handed back";
+    // While the host plays, the controller hands nothing back: a reported value written then holds.
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer midi;
+    struct PlayingHead final : juce::AudioPlayHead
+    {
+        juce::Optional<PositionInfo> getPosition() const override
+        {
+            PositionInfo info;
+            info.setIsPlaying (true);
+            return info;
+        }
+    } playing;
+
+    fromHost ("rootNote", 9.0f);
+    const float atA = bandFreq (p, 0);
+    const float reportedAtA = reports.last;
+    fromHost ("rootNote", 4.0f);
+    p.setPlayHead (&playing);
+    p.processBlock (buffer, midi);
+    handBack (reportedAtA);
+    EXPECT_EQ (bandFreq (p, 0), atA);
+    p.setPlayHead (nullptr);
+    p.removeListener (&reports);
 }
 
-// A save while a host's root change still waits to move the bands stores the bands its root
-// implies, and changes nothing itself: no band moves, no undo step. Loaded into a fresh instance,
-// it gives to the last bit what the move gives the live bands.
-TEST (RootNote, ASaveWhileAMoveWaitsStoresTheMovedBandsAndChangesNothing)
+// A save while the parameters have still to follow a host's root change stores the bands as the
+// audio plays them, and changes nothing itself: no parameter moves. Loaded into a fresh
+// instance, it gives to the last bit what the follow-up gives the live bands. With Anti-Key on and a
+// window open, that is the placement for the new root.
+TEST (RootNote, ASaveWhileTheParametersHaveToFollowStoresWhatIsHeardAndChangesNothing)
 {
-    for (const int root : { 2, 5, 9, 11 })
+    struct Case
     {
+        int root;
+        bool antiKeyWindow;
+    };
+
+    for (const auto& c : { Case { 2, false }, Case { 5, false }, Case { 9, false }, Case { 11, false }, Case { 2, true }, Case { 9, true } })
+    {
+        SCOPED_TRACE ("root " + std::to_string (c.root) + (c.antiKeyWindow ? ", Anti-Key on in an open window" : ""));
         KestrelwaveAudioProcessor p;
+        std::unique_ptr<kestrelwave::AntiKeyManager> window;
         setRaw (p, "band2FreqHz", 150.0f);
         setRaw (p, "band4FreqHz", 19000.0f); // clamped on the way up
+
+        if (c.antiKeyWindow)
+        {
+            window = std::make_unique<kestrelwave::AntiKeyManager> (p);
+            window->setEnabled (true);
+        }
+
         p.commitParameterChanges();
         const auto historyBefore = p.undoManager.getUndoDescriptions();
         juce::MemoryBlock fromHostThread, fromMessageThread;
+        std::array<float, 5> heard {};
         std::thread host;
 
-        // Held, so that the move waits until both saves are made.
+        // Held, so that the parameters wait until both saves are made.
         p.withStateLock ([&]
         {
-            setRootFromAnotherThread (p, static_cast<float> (root));
-            ASSERT_TRUE (p.hasPendingRootMove());
+            setRootFromAnotherThread (p, static_cast<float> (c.root));
+            ASSERT_TRUE (p.hasHostFollowUpsWaiting());
             const float band2 = bandFreq (p, 2);
 
-            fromMessageThread = saveState (p);
-            EXPECT_TRUE (p.hasPendingRootMove());
-            EXPECT_EQ (bandFreq (p, 2), band2);
-            EXPECT_EQ (p.undoManager.getUndoDescriptions(), historyBefore);
+            for (int band = 0; band < 5; ++band)
+                heard[static_cast<size_t> (band)] = static_cast<float> (p.bandFrequencyAsHeard (band));
 
-            // The host's save waits for the lock, ahead of the move.
+            const auto valuesBefore = allRawValues (p);
+            fromMessageThread = saveState (p);
+            EXPECT_EQ (bandFreq (p, 2), band2);
+            EXPECT_EQ (allRawValues (p), valuesBefore);
+
+            // The host's save waits for the lock, ahead of the follow-up.
             host = std::thread ([&] { fromHostThread = saveState (p); });
             std::this_thread::sleep_for (std::chrono::milliseconds (20));
         });
@@ -466,14 +604,28 @@ TEST (RootNote, ASaveWhileAMoveWaitsStoresTheMovedBandsAndChangesNothing)
         host.join();
         EXPECT_TRUE (waitForHostFollowUps (p));
 
+        // The host's change is one step, whenever a save recorded it.
+        auto history = historyBefore;
+        history.insert (0, "Root Note Change"); // newest first
+        EXPECT_EQ (p.undoManager.getUndoDescriptions(), history);
+
+        if (c.antiKeyWindow)
+        {
+            for (int band = 0; band < 5; ++band)
+                EXPECT_NEAR (heard[static_cast<size_t> (band)], kestrelwave::antiKeyBandFrequency (band, c.root, false), 2.0e-2) << "band " << band;
+        }
+
         for (const auto* block : std::array<const juce::MemoryBlock*, 2> { &fromHostThread, &fromMessageThread })
         {
             KestrelwaveAudioProcessor fresh;
             ASSERT_TRUE (load (fresh, *block));
-            EXPECT_EQ (fresh.lastRootNote.load(), root);
+            EXPECT_EQ (fresh.lastRootNote.load(), c.root);
 
             for (int band = 0; band < 5; ++band)
-                EXPECT_EQ (bandFreq (fresh, band), bandFreq (p, band)) << "root " << root << ", band " << band;
+            {
+                EXPECT_EQ (bandFreq (fresh, band), bandFreq (p, band)) << "band " << band;
+                EXPECT_EQ (bandFreq (fresh, band), heard[static_cast<size_t> (band)]) << "band " << band;
+            }
 
             EXPECT_EQ (allRawValues (fresh), allRawValues (p));
         }
@@ -484,7 +636,7 @@ TEST (RootNote, ASaveWhileAMoveWaitsStoresTheMovedBandsAndChangesNothing)
 
 // A host's own change on the message thread while its state call holds the state lock on another
 // thread: the listener does not wait for the lock (that host's load would wait for the listener's
-// parameter lock), the host's save stores the moved bands, and the move follows right after.
+// parameter lock), the host's save stores the moved bands, and the parameters follow right after.
 TEST (RootNote, AChangeWhileAHostHoldsTheStateLockMovesRightAfter)
 {
     KestrelwaveAudioProcessor p;
@@ -503,16 +655,74 @@ TEST (RootNote, AChangeWhileAHostHoldsTheStateLockMovesRightAfter)
 
     ASSERT_TRUE (locked.wait (10000));
     setRaw (p, "rootNote", 7.0f);
-    EXPECT_TRUE (p.hasPendingRootMove());
+    EXPECT_TRUE (p.hasHostFollowUpsWaiting());
     changed.signal();
     host.join();
 
-    pumpMessages (100);
-    EXPECT_FALSE (p.hasPendingRootMove());
+    ASSERT_TRUE (waitForHostFollowUps (p));
     expectBandsNear (p, { noteToFrequency (7, 1), noteToFrequency (7, 2), noteToFrequency (7, 3), noteToFrequency (7, 4), noteToFrequency (7, 5) });
     EXPECT_EQ (p.undoManager.getUndoDescription(), "Root Note Change");
 
     KestrelwaveAudioProcessor fresh;
     ASSERT_TRUE (load (fresh, saved));
     EXPECT_EQ (allRawValues (fresh), allRawValues (p));
+}
+
+// The audio follows a host's root change from the block that carries it, whenever the parameters
+// follow: rendered with the follow-up free to run, with it held off for the whole render, and at
+// real-time pace, the samples are the same, and differ from the render without the change from
+// that block on.
+TEST (RootNote, TheAudioFollowsARootChangeFromItsBlockWhateverTheFollowUpsTiming)
+{
+    constexpr int blockSize = 256, blocks = 24, changeAt = 9;
+
+    enum class Pace { backToBack, followUpsHeldOff, realTime, noChange };
+
+    const auto render = [&] (Pace pace)
+    {
+        KestrelwaveAudioProcessor p;
+        p.prepareToPlay (48000.0, blockSize);
+        setRaw (p, "band0Gain", 12.0f);
+        std::vector<float> out;
+
+        std::thread audio ([&]
+        {
+            juce::AudioBuffer<float> buffer (2, blockSize);
+            juce::MidiBuffer midi;
+            double phase = 0.0;
+
+            for (int block = 0; block < blocks; ++block)
+            {
+                if (block == changeAt && pace != Pace::noChange)
+                    setRaw (p, "rootNote", 7.0f);
+
+                for (int i = 0; i < blockSize; ++i, phase += 55.0 / 48000.0)
+                    for (int channel = 0; channel < 2; ++channel)
+                        buffer.setSample (channel, i, static_cast<float> (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * phase)));
+
+                p.processBlock (buffer, midi);
+                out.insert (out.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+
+                if (pace == Pace::realTime)
+                    std::this_thread::sleep_for (std::chrono::microseconds (blockSize * 1000000 / 48000));
+            }
+        });
+
+        if (pace == Pace::followUpsHeldOff)
+            p.withStateLock ([&] { audio.join(); });
+        else
+            audio.join();
+
+        waitForHostFollowUps (p);
+        return out;
+    };
+
+    const auto plain = render (Pace::noChange);
+    const auto reference = render (Pace::backToBack);
+
+    for (const auto pace : { Pace::backToBack, Pace::followUpsHeldOff, Pace::realTime })
+        EXPECT_EQ (render (pace), reference) << static_cast<int> (pace);
+
+    const auto firstDifference = std::mismatch (plain.begin(), plain.end(), reference.begin()).first - plain.begin();
+    EXPECT_EQ (firstDifference / blockSize, changeAt);
 }

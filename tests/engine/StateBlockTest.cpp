@@ -413,7 +413,7 @@ TEST (StateBlock, LoadSetsTheStoredBandFrequenciesWithoutTransposing)
     EXPECT_FLOAT_EQ (bandFreq (p, 0), 50.0f);
     EXPECT_FLOAT_EQ (bandFreq (p, 3), 300.0f);
     EXPECT_EQ (p.lastRootNote.load(), 2);
-    EXPECT_FALSE (p.hasPendingRootMove());
+    EXPECT_FALSE (p.hasHostFollowUpsWaiting());
     EXPECT_FALSE (p.isLoadingState.load());
 
     // The next change transposes from the loaded root: D to E is two semitones.

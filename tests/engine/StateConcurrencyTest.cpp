@@ -101,7 +101,7 @@ TEST (StateConcurrency, HostSavesAndLoadsWhileRootNoteChangesAreCarriedOut)
                 p.undoManager.beginNewTransaction();
             });
 
-            p.withStateLock ([&p] { p.undoManager.undo(); });
+            p.undo();
         }
 
         pumpMessages (2);

@@ -66,7 +66,7 @@ TEST (UndoSteps, EachEditorStepIsOneUndoStepWithTheBandsItMoved)
             setRaw (p, "rootNote", 5.0f);
             if (antiKeyOn)
                 antiKey.setEnabled (true);
-            pumpMessages (80);
+            ASSERT_TRUE (waitForHostFollowUps (p));
 
             const auto before = allRawValues (p);
             step.run (p);
@@ -75,7 +75,7 @@ TEST (UndoSteps, EachEditorStepIsOneUndoStepWithTheBandsItMoved)
 
             EXPECT_NE (after, before);
             EXPECT_EQ (p.undoManager.getUndoDescription(), step.name);
-            EXPECT_FALSE (p.hasPendingRootMove());
+            EXPECT_FALSE (p.hasHostFollowUpsWaiting());
 
             presets.onUndoClicked();
             pumpMessages (80);
@@ -107,7 +107,7 @@ TEST (UndoSteps, InitEndsAtTheDefaultsWhateverTheRootAndAntiKey)
         setRaw (p, "rootNote", 9.0f);
         if (antiKeyOn)
             antiKey.setEnabled (true);
-        pumpMessages (80);
+        ASSERT_TRUE (waitForHostFollowUps (p));
 
         kestrelwave::presets::initialisePreset (p);
         EXPECT_EQ (allRawValues (p), defaults) << "at once";

@@ -500,10 +500,10 @@ TEST_F (EqCurve, ShiftBandsIsOneNamedUndoStep)
     EXPECT_EQ (processor.undoManager.getUndoDescription(), "Shift Bands Down");
     EXPECT_FLOAT_EQ (get (1, "FreqHz"), 300.0f);
 
-    processor.undoManager.undo();
+    processor.undo();
     EXPECT_NEAR (get (0, "FreqHz"), 20000.0f, 0.5f);
     EXPECT_NEAR (get (1, "FreqHz"), 600.0f, 0.01f);
-    processor.undoManager.undo();
+    processor.undo();
     EXPECT_NEAR (get (0, "FreqHz"), 16000.0f, 0.5f);
     EXPECT_TRUE (get (0, "Enabled") > 0.5f);
     EXPECT_NEAR (get (1, "FreqHz"), 300.0f, 0.01f);

@@ -62,7 +62,10 @@ struct EqCurveFixture : public ::testing::Test
     {
         auto* parameter = processor.apvts.getParameter ("rootNote");
         parameter->setValueNotifyingHost (parameter->convertTo0to1 (static_cast<float> (pitchClass)));
-        processor.performHostFollowUps();
+
+        // The parameters follow the root on the watcher thread, a moment later.
+        for (int wait = 0; wait < 2000 && processor.withStateLock ([this] { return processor.hasHostFollowUpsWaiting(); }); ++wait)
+            juce::Thread::sleep (1);
     }
 
     // The solo-range edges a band strip hands to the processor (0 and 0 while not soloed).

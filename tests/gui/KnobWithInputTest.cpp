@@ -228,7 +228,7 @@ TEST_F (KnobOnParameter, RightClickResetsToTheDefault)
 
     processor.commitParameterChanges();
     ASSERT_TRUE (processor.undoManager.canUndo());
-    processor.undoManager.undo();
+    processor.undo();
     EXPECT_NEAR (parameterValue(), 6.0f, 1.0e-4);
 
     // A left drag after it turns the knob as before.
