@@ -863,6 +863,117 @@ TEST_F (ClapHostTest, AHostsRootChangeMovesOnlyTheBandsItDidNotSendAfterIt)
     }
 }
 
+// A host's root change in a block is heard from that block on, whatever the pace of the render:
+// blocks back to back on one thread (an export), one thread per block, or at real-time pace, and
+// however often it is repeated. Body's gain is raised so that where Body sits is heard; the
+// host's view of Body's frequency then follows to what is heard.
+TEST_F (ClapHostTest, ARootChangeIsHeardFromItsBlockWhateverThePaceOfTheRender)
+{
+    constexpr uint32_t blockSize = 512;
+    constexpr int blocks = 120, changeAt = 40;
+    constexpr double rate = 48000.0;
+
+    enum class Pace { backToBack, threadPerBlock, realTime };
+
+    const auto render = [&] (Pace pace, bool changeRoot)
+    {
+        PluginInstance instance (*module, host);
+        EXPECT_TRUE (instance.plugin->activate (instance.plugin, rate, 1, blockSize));
+        const auto* plugin = instance.plugin;
+        std::vector<float> rendered;
+        AudioBlock block (2, blockSize);
+        InputEventList in;
+        OutputEventList out;
+        uint64_t sample = 0;
+
+        const auto processBlock = [&] (int index)
+        {
+            for (uint32_t i = 0; i < blockSize; ++i, ++sample)
+                for (auto& channel : block.input)
+                    channel[i] = static_cast<float> (0.25 * std::sin (2.0 * M_PI * 55.0 * static_cast<double> (sample) / rate));
+
+            in.clear();
+
+            if (index == 0)
+                in.addParamValue (0, idOf ("band0Gain"), 12.0);
+
+            if (changeRoot && index == changeAt)
+                in.addParamValue (0, idOf ("rootNote"), 7.0);
+
+            auto process = block.process (in.events(), out.events());
+            EXPECT_EQ (plugin->process (plugin, &process), processContinue);
+            rendered.insert (rendered.end(), block.output[0].begin(), block.output[0].end());
+        };
+
+        const auto blockDuration = std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / rate));
+        plugin->start_processing (plugin);
+
+        if (pace == Pace::threadPerBlock)
+        {
+            for (int index = 0; index < blocks; ++index)
+                std::thread ([&, index] { processBlock (index); }).join();
+        }
+        else
+        {
+            std::thread ([&]
+            {
+                const auto start = std::chrono::steady_clock::now();
+
+                for (int index = 0; index < blocks; ++index)
+                {
+                    processBlock (index);
+
+                    if (pace == Pace::realTime)
+                        std::this_thread::sleep_until (start + blockDuration * (index + 1));
+                }
+            }).join();
+        }
+
+        plugin->stop_processing (plugin);
+
+        if (changeRoot)
+        {
+            EXPECT_TRUE (host.pumpUntil (plugin, [&] { return std::abs (valueOf (instance, idOf ("band0FreqHz")) - noteHz (7, 1)) < 1.0e-3; }));
+        }
+
+        plugin->deactivate (plugin);
+        return rendered;
+    };
+
+    const auto withoutChange = render (Pace::backToBack, false);
+    const auto reference = render (Pace::backToBack, true);
+
+    for (int again = 0; again < 2; ++again)
+        EXPECT_TRUE (render (Pace::backToBack, true) == reference) << "back to back, again";
+
+    EXPECT_TRUE (render (Pace::threadPerBlock, true) == reference) << "a thread per block";
+    EXPECT_TRUE (render (Pace::realTime, true) == reference) << "at real-time pace";
+
+    const auto firstDifference = std::mismatch (withoutChange.begin(), withoutChange.end(), reference.begin()).first - withoutChange.begin();
+    EXPECT_EQ (firstDifference / static_cast<std::ptrdiff_t> (blockSize), changeAt);
+}
+
+// An instance destroyed right after a root change: the follow-up that moves the parameters and
+// reports them to the host ends before anything it reaches goes (the sanitizer builds check it).
+TEST_F (ClapHostTest, AnInstanceDestroyedRightAfterARootChangeEndsCleanly)
+{
+    for (int round = 0; round < 40; ++round)
+    {
+        PluginInstance instance (*module, host);
+        ASSERT_TRUE (instance.isValid());
+
+        if (round % 2 == 0)
+        {
+            ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 128));
+            runSine (instance.plugin, 48000.0, 128, 1, 2, [round] (int, InputEventList& in) { in.addParamValue (0, idOf ("rootNote"), static_cast<double> (round % 12)); });
+        }
+        else
+        {
+            setByFlush (instance, { { "rootNote", static_cast<double> (round % 12) } });
+        }
+    }
+}
+
 // A host restoring its project (the plug-in's state, then its own list of every parameter's
 // value, root first) leaves the project unmodified and the bands as restored.
 TEST_F (ClapHostTest, RestoringAProjectMarksNothingModified)

@@ -3,6 +3,8 @@
 // block is being processed.
 #include "AudioTestSupport.h"
 
+#include "engine/AntiKeyManager.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -228,6 +230,47 @@ TEST (AudioAllocation, ProcessBlockNeverAllocates)
         }
 
         p.setPlayHead (nullptr);
+    }
+}
+
+// A host's root, Anti-Key and band changes on the audio thread move the bands there and then (with
+// a window open, onto the clash notes): that allocates nothing either.
+TEST (AudioAllocation, AHostsRootAndAntiKeyChangesOnTheAudioThreadNeverAllocate)
+{
+    KestrelwaveAudioProcessor p;
+    AntiKeyManager window (p);
+    p.prepareToPlay (fs, blockSize);
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (7);
+
+    // As a plug-in wrapper applies a host's change on its audio thread.
+    const auto hostSets = [&p] (const char* id, float raw)
+    {
+        auto* parameter = p.apvts.getParameter (id);
+        const auto normalised = parameter->convertTo0to1 (raw);
+        parameter->setValue (normalised);
+        parameter->sendValueChangedMessageToListeners (normalised);
+    };
+
+    struct Change
+    {
+        const char* id;
+        float value;
+    };
+
+    const Change changes[] { { "rootNote", 7.0f }, { "antiKeyEnabled", 1.0f }, { "rootNote", 2.0f }, { "antiKeyMinorMode", 1.0f },
+                             { "band0FreqHz", 300.0f }, { "antiKeyEnabled", 0.0f }, { "rootNote", 11.0f } };
+
+    for (const auto& change : changes)
+    {
+        fillNoise (buffer, random, 0.5f);
+        allocationCount.store (0);
+        countingOnThisThread = true;
+        hostSets (change.id, change.value);
+        p.processBlock (buffer, midi);
+        countingOnThisThread = false;
+        EXPECT_EQ (allocationCount.load(), 0) << change.id << " = " << change.value;
     }
 }
 

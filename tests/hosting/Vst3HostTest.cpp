@@ -5,12 +5,15 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 namespace
 {
@@ -350,6 +353,97 @@ TEST_F (Vst3HostTest, EditorOpensAndFollowsHostAutomationOfAntiKey)
     editor.reset();
     kestrelwave::testing::pumpMessages (50);
     instance->releaseResources();
+}
+
+// A host's root change is heard from the block it is applied in, whatever the pace of the render:
+// blocks back to back on one thread (an export), one thread per block, or at real-time pace, and
+// however often it is repeated. Body's gain is raised so that where Body sits is heard; a save
+// afterwards holds the root's bands.
+TEST_F (Vst3HostTest, ARootChangeIsHeardFromItsBlockWhateverThePaceOfTheRender)
+{
+    constexpr int blockSize = 512, blocks = 120, changeAt = 40;
+    constexpr double rate = 48000.0;
+
+    enum class Pace { backToBack, threadPerBlock, realTime };
+
+    const auto render = [&] (Pace pace, bool changeRoot)
+    {
+        auto instance = createInstance (rate, blockSize);
+        std::vector<float> rendered;
+
+        if (instance == nullptr)
+            return rendered;
+
+        auto* rootNote = findParameter (*instance, "Root Note");
+        auto* bodyGain = findParameter (*instance, "Body Gain");
+        instance->prepareToPlay (rate, blockSize);
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        juce::MidiBuffer midi;
+        int64_t sample = 0;
+
+        // As a host's automation reaches the module: with the block it belongs to.
+        const auto processBlock = [&] (int index)
+        {
+            for (int i = 0; i < blockSize; ++i, ++sample)
+                for (int channel = 0; channel < 2; ++channel)
+                    buffer.setSample (channel, i, static_cast<float> (0.25 * std::sin (2.0 * juce::MathConstants<double>::pi * 55.0 * static_cast<double> (sample) / rate)));
+
+            if (index == 0)
+                bodyGain->setValue (juce::NormalisableRange<float> (-24.0f, 24.0f).convertTo0to1 (12.0f));
+
+            if (changeRoot && index == changeAt)
+                rootNote->setValue (7.0f / 11.0f);
+
+            instance->processBlock (buffer, midi);
+            rendered.insert (rendered.end(), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        };
+
+        const auto blockDuration = std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / rate));
+
+        if (pace == Pace::threadPerBlock)
+        {
+            for (int index = 0; index < blocks; ++index)
+                std::thread ([&, index] { processBlock (index); }).join();
+        }
+        else
+        {
+            std::thread ([&]
+            {
+                const auto start = std::chrono::steady_clock::now();
+
+                for (int index = 0; index < blocks; ++index)
+                {
+                    processBlock (index);
+
+                    if (pace == Pace::realTime)
+                        std::this_thread::sleep_until (start + blockDuration * (index + 1));
+                }
+            }).join();
+        }
+
+        if (changeRoot)
+        {
+            const auto saved = readBlock ([&] { juce::MemoryBlock state; instance->getStateInformation (state); return state; }());
+            EXPECT_EQ (saved.root, 7);
+            EXPECT_TRUE (bandsAreTheNotesOf (saved.bandsHz, 7)) << saved.bandsHz[0] << " Hz in band 0";
+        }
+
+        instance->releaseResources();
+        return rendered;
+    };
+
+    const auto withoutChange = render (Pace::backToBack, false);
+    const auto reference = render (Pace::backToBack, true);
+    ASSERT_EQ (reference.size(), static_cast<size_t> (blocks * blockSize));
+
+    for (int again = 0; again < 2; ++again)
+        EXPECT_TRUE (render (Pace::backToBack, true) == reference) << "back to back, again";
+
+    EXPECT_TRUE (render (Pace::threadPerBlock, true) == reference) << "a thread per block";
+    EXPECT_TRUE (render (Pace::realTime, true) == reference) << "at real-time pace";
+
+    const auto firstDifference = std::mismatch (withoutChange.begin(), withoutChange.end(), reference.begin()).first - withoutChange.begin();
+    EXPECT_EQ (firstDifference / blockSize, changeAt);
 }
 
 // A host saving and loading the state on a thread of its own while root-note changes reach the
@@ -710,5 +804,21 @@ TEST_F (Vst3HostTest, ABandSentAfterTheRootIsKeptAndTheMovesAreNoEdits)
         EXPECT_EQ (edits.count.load(), 1) << "only the host's own Body change, no band move as an edit";
 
         instance->releaseResources();
+    }
+}
+
+// An instance destroyed right after a root change: the follow-up that moves the parameters and
+// reports them through JUCE's controller has ended before the host tears the controller down
+// (the sanitizer builds check it).
+TEST_F (Vst3HostTest, AnInstanceDestroyedRightAfterARootChangeEndsCleanly)
+{
+    for (int round = 0; round < 30; ++round)
+    {
+        auto instance = createInstance (48000.0, 128);
+        ASSERT_NE (instance, nullptr);
+        instance->prepareToPlay (48000.0, 128);
+        findParameter (*instance, "Root Note")->setValue (static_cast<float> (round % 11 + 1) / 11.0f);
+        processOneBlockOnAnAudioThread (*instance, 128);
+        instance.reset();
     }
 }
