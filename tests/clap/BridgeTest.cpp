@@ -88,6 +88,10 @@ protected:
     {
     }
 
+    // As the plug-in instance does: the follow-up of a host's change reaches the reporter, so it
+    // ends before the reporter goes.
+    ~ReporterTest() override { processor.stopHostFollowUps(); }
+
     juce::RangedAudioParameter& parameter (const char* id) { return *processor.apvts.getParameter (id); }
     static clap_id idOf (const char* id) { return clapParameterId (id); }
 
@@ -153,7 +157,7 @@ TEST_F (ReporterTest, AStateLoadIsSilentAndConsumerChangesNeedNoFlush)
 {
     {
         const ClapParameterReporter::ScopedSilence silence (processor);
-        parameter (ids::rootNote).setValueNotifyingHost (parameter (ids::rootNote).convertTo0to1 (5.0f));
+        parameter (ids::masterMakeup).setValueNotifyingHost (parameter (ids::masterMakeup).convertTo0to1 (5.0f));
     }
 
     EXPECT_FALSE (reporter.hasPending());
@@ -184,7 +188,7 @@ TEST_F (ReporterTest, OnlyThePluginsOwnChangesCountAsEdits)
 
     {
         const ClapParameterReporter::ScopedSilence silence (processor);
-        parameter (ids::rootNote).setValueNotifyingHost (parameter (ids::rootNote).convertTo0to1 (5.0f));
+        parameter (ids::masterMakeup).setValueNotifyingHost (parameter (ids::masterMakeup).convertTo0to1 (5.0f));
     }
 
     EXPECT_EQ (edits.load(), 0);

@@ -335,8 +335,8 @@ TEST_F (ClapCarelessHostTest, AFlushDuringProcessLeavesTheEventsToProcess)
     ASSERT_TRUE (instance.isValid());
     ASSERT_TRUE (instance.plugin->activate (instance.plugin, 48000.0, 1, 256));
 
-    // A root-note change moves the bands on JUCE's message thread; the moves are changes the host
-    // did not make, so they wait for a consumer and the host is asked to flush.
+    // A root-note change moves the band parameters on the engine's watcher thread; the moves are
+    // changes the host did not make, so they wait for a consumer and the host is asked to flush.
     const auto changeRootAndWait = [&] (double note)
     {
         const int before = host.flushRequests;
