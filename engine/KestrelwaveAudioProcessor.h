@@ -253,6 +253,9 @@ private:
     void valueTreePropertyChanged (juce::ValueTree& tree, const juce::Identifier& property) override;
     void endHostStep() noexcept;
 
+    // Undo or redo (step), said as such to the root follower, which then takes up the bands.
+    bool restoreHistory (const std::function<bool()>& step);
+
     // Whether the open transaction is a step of a host's change (and whether it holds the change
     // itself already); changed while the tree state records, under its lock, or under ours.
     std::atomic<bool> hostStepOpen { false };

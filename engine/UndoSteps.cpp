@@ -54,20 +54,15 @@ void KestrelwaveAudioProcessor::nameUndoStep (const juce::String& name)
 
 bool KestrelwaveAudioProcessor::undo()
 {
-    const ScopedStateLock lock (*this);
-    endHostStep();
-
-    bool done = false;
-    {
-        const RootFollower::Declaration declaration (*rootFollower, RootFollower::restoringHistory);
-        done = undoManager.undo();
-    }
-
-    rootFollower->takeRestoredState();
-    return done;
+    return restoreHistory ([this] { return undoManager.undo(); });
 }
 
 bool KestrelwaveAudioProcessor::redo()
+{
+    return restoreHistory ([this] { return undoManager.redo(); });
+}
+
+bool KestrelwaveAudioProcessor::restoreHistory (const std::function<bool()>& step)
 {
     const ScopedStateLock lock (*this);
     endHostStep();
@@ -75,7 +70,7 @@ bool KestrelwaveAudioProcessor::redo()
     bool done = false;
     {
         const RootFollower::Declaration declaration (*rootFollower, RootFollower::restoringHistory);
-        done = undoManager.redo();
+        done = step();
     }
 
     rootFollower->takeRestoredState();

@@ -2,6 +2,7 @@
 // main-thread calls on the test's thread, processing on a thread of its own.
 #include "ClapTestHost.h"
 #include "X11Parent.h"
+#include "support/RenderPace.h"
 
 #include "engine/ParameterLayout.h"
 
@@ -873,7 +874,8 @@ TEST_F (ClapHostTest, ARootChangeIsHeardFromItsBlockWhateverThePaceOfTheRender)
     constexpr int blocks = 120, changeAt = 40;
     constexpr double rate = 48000.0;
 
-    enum class Pace { backToBack, threadPerBlock, realTime };
+    using Pace = kestrelwave::testing::RenderPace;
+    using kestrelwave::testing::renderBlocksAtPace;
 
     const auto render = [&] (Pace pace, bool changeRoot)
     {
@@ -907,28 +909,7 @@ TEST_F (ClapHostTest, ARootChangeIsHeardFromItsBlockWhateverThePaceOfTheRender)
 
         const auto blockDuration = std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / rate));
         plugin->start_processing (plugin);
-
-        if (pace == Pace::threadPerBlock)
-        {
-            for (int index = 0; index < blocks; ++index)
-                std::thread ([&, index] { processBlock (index); }).join();
-        }
-        else
-        {
-            std::thread ([&]
-            {
-                const auto start = std::chrono::steady_clock::now();
-
-                for (int index = 0; index < blocks; ++index)
-                {
-                    processBlock (index);
-
-                    if (pace == Pace::realTime)
-                        std::this_thread::sleep_until (start + blockDuration * (index + 1));
-                }
-            }).join();
-        }
-
+        renderBlocksAtPace (pace, blocks, blockDuration, processBlock);
         plugin->stop_processing (plugin);
 
         if (changeRoot)

@@ -1,6 +1,7 @@
 // Loads the built Kestrelwave.vst3 through JUCE's own VST3 hosting code and drives it as a host would.
 #include "gui/GuiTestSupport.h"
 #include "support/HostileXml.h"
+#include "support/RenderPace.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
@@ -364,7 +365,8 @@ TEST_F (Vst3HostTest, ARootChangeIsHeardFromItsBlockWhateverThePaceOfTheRender)
     constexpr int blockSize = 512, blocks = 120, changeAt = 40;
     constexpr double rate = 48000.0;
 
-    enum class Pace { backToBack, threadPerBlock, realTime };
+    using Pace = kestrelwave::testing::RenderPace;
+    using kestrelwave::testing::renderBlocksAtPace;
 
     const auto render = [&] (Pace pace, bool changeRoot)
     {
@@ -399,27 +401,7 @@ TEST_F (Vst3HostTest, ARootChangeIsHeardFromItsBlockWhateverThePaceOfTheRender)
         };
 
         const auto blockDuration = std::chrono::microseconds (static_cast<int> (1.0e6 * blockSize / rate));
-
-        if (pace == Pace::threadPerBlock)
-        {
-            for (int index = 0; index < blocks; ++index)
-                std::thread ([&, index] { processBlock (index); }).join();
-        }
-        else
-        {
-            std::thread ([&]
-            {
-                const auto start = std::chrono::steady_clock::now();
-
-                for (int index = 0; index < blocks; ++index)
-                {
-                    processBlock (index);
-
-                    if (pace == Pace::realTime)
-                        std::this_thread::sleep_until (start + blockDuration * (index + 1));
-                }
-            }).join();
-        }
+        renderBlocksAtPace (pace, blocks, blockDuration, processBlock);
 
         if (changeRoot)
         {
