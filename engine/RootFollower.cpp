@@ -228,12 +228,9 @@ RootFollower::Move RootFollower::resolve (Trigger trigger, float newValue) noexc
 
             if (attached && switchIsOn (processor.antiKeyEnabledParam))
             {
-                // Moved with the root first, so a placement that starts now saves the moved bands.
+                // A placement that starts now saves the bands as the root moves them.
                 if (! active.load())
-                {
-                    transposeAnchors (newRoot);
                     saveFrequencies (newRoot);
-                }
 
                 placeAnchors (newRoot, switchIsOn (processor.antiKeyMinorModeParam), Move::rootChange);
             }
@@ -335,8 +332,13 @@ void RootFollower::saveFrequencies (int root) noexcept
     {
         const auto index = static_cast<size_t> (band);
 
-        if (bandParameters[index] != nullptr)
-            savedFrequencies[index].store (normalisedOfAnchor (band, unpackAnchor (anchors[index].load())));
+        if (bandParameters[index] == nullptr)
+            continue;
+
+        // Each band as it stands at that root: moved there when it belongs to another.
+        const auto anchor = unpackAnchor (anchors[index].load());
+        savedFrequencies[index].store (anchor.root == root ? normalisedOfAnchor (band, anchor)
+                                                           : normalisedFor (band, transposeBandFrequency (anchor.hz, anchor.root, root, band + 1)));
     }
 
     savedRoot.store (root);
