@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -109,10 +110,23 @@ juce::ValueTree treeFromElement (const juce::XmlElement& element)
     return tree;
 }
 
-// A PARAM value as a number. The text is read like JUCE reads a number (leading blanks, a sign,
-// then as much as forms a number; 0 when nothing does), but without JUCE's reader, whose exponent
-// overflows an int on texts like "1e9999999999".
-double parameterValueFromVar (const juce::var& value)
+bool isBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isDecimalDigit (char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// A PARAM value as a number, or nothing when its text is not one. A number is written as the
+// product writes one: an optional sign, decimal digits with an optional fraction, an optional
+// exponent, with blanks around it at most. Anything else ("C#", "abc", "0x10", "2.5dB", "e5",
+// digits of other scripts) is no number, so the parameter keeps its value; reading such a text
+// as far as it looks like a number would set the parameter to whatever it starts with, or to 0.
+// Not JUCE's reader either, whose exponent overflows an int on texts like "1e9999999999".
+std::optional<double> parameterValueFromVar (const juce::var& value)
 {
     if (! value.isString())
         return static_cast<double> (value);
@@ -120,8 +134,11 @@ double parameterValueFromVar (const juce::var& value)
     const auto text = value.toString();
     std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    while (! bytes.empty() && juce::CharacterFunctions::isWhitespace (bytes.front()))
+    while (! bytes.empty() && isBlank (bytes.front()))
         bytes.remove_prefix (1);
+
+    while (! bytes.empty() && isBlank (bytes.back()))
+        bytes.remove_suffix (1);
 
     bool negative = false;
     if (! bytes.empty() && (bytes.front() == '+' || bytes.front() == '-'))
@@ -130,15 +147,49 @@ double parameterValueFromVar (const juce::var& value)
         bytes.remove_prefix (1);
     }
 
+    // The form itself, checked here: from_chars would also take "inf", "nan" and a number
+    // followed by anything.
+    std::size_t position = 0, mantissaDigits = 0;
+    const auto skipDigits = [&]
+    {
+        std::size_t count = 0;
+        for (; position < bytes.size() && isDecimalDigit (bytes[position]); ++position)
+            ++count;
+        return count;
+    };
+
+    mantissaDigits += skipDigits();
+
+    if (position < bytes.size() && bytes[position] == '.')
+    {
+        ++position;
+        mantissaDigits += skipDigits();
+    }
+
+    if (mantissaDigits == 0)
+        return std::nullopt;
+
+    if (position < bytes.size() && (bytes[position] == 'e' || bytes[position] == 'E'))
+    {
+        ++position;
+
+        if (position < bytes.size() && (bytes[position] == '+' || bytes[position] == '-'))
+            ++position;
+
+        if (skipDigits() == 0)
+            return std::nullopt;
+    }
+
+    if (position != bytes.size())
+        return std::nullopt;
+
     double number = 0.0;
     const auto [end, error] = std::from_chars (bytes.data(), bytes.data() + bytes.size(), number);
     juce::ignoreUnused (end);
 
-    if (error == std::errc::result_out_of_range)
-        return std::numeric_limits<double>::infinity();
-
+    // Out of a double's range either way: no value a save ever holds.
     if (error != std::errc())
-        return 0.0;
+        return std::nullopt;
 
     return negative ? -number : number;
 }
@@ -333,9 +384,10 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
             continue;
         }
 
-        // From here on the entry holds a number, so nothing else reads its text.
+        // From here on the entry holds a number, so nothing else reads its text. One whose value
+        // is not a usable number leaves the parameter as it is.
         const auto number = parameterValueFromVar (child.getProperty (valueProperty));
-        child.setProperty (valueProperty, isUsableValue (number) ? number : static_cast<double> (currentValue (id)), nullptr);
+        child.setProperty (valueProperty, number.has_value() && isUsableValue (*number) ? *number : static_cast<double> (currentValue (id)), nullptr);
     }
 
     if (static_cast<int> (kept.size()) != tree.getNumChildren())
@@ -368,6 +420,25 @@ void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
         apvts.state = tree;
     else
         apvts.replaceState (tree);
+
+    // The tree keeps each value as its parameter holds it: a choice or a switch as its index, a
+    // value snapped to its grid and clamped to its range. The tree state writes a value back only
+    // when the parameter changed, so a root note of "0.6" loaded into an instance already on C#
+    // would stay in the tree as 0.6, and the save (which reads the root from the tree) would hold
+    // C with the bands still at C#.
+    for (auto child : apvts.state)
+    {
+        if (! child.hasType (paramType))
+            continue;
+
+        if (const auto* raw = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
+        {
+            const auto held = static_cast<double> (raw->load());
+
+            if (static_cast<double> (child.getProperty (valueProperty)) != held)
+                child.setProperty (valueProperty, held, nullptr);
+        }
+    }
 }
 
 //==============================================================================

@@ -1,6 +1,7 @@
 #include "StateTestHelpers.h"
 
 #include "engine/RootNote.h"
+#include "engine/StateBlockReader.h"
 #include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +224,9 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         { "choice between indices", makeBlock (stateXml ("", paramXml ("band3Mode", "1.4"))), { { "band3Mode", 1.0f } } },
         { "nan", makeBlock (stateXml ("", paramXml ("masterMakeup", "nan") + paramXml ("band0Gain", "5"))), { { "masterMakeup", 3.0f }, { "band0Gain", 5.0f } } },
         { "inf and -inf", makeBlock (stateXml ("", paramXml ("masterMakeup", "inf") + paramXml ("band1Q", "-inf"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
-        { "numbers as JUCE reads them", makeBlock (stateXml ("", paramXml ("masterMakeup", "  +2.5dB") + paramXml ("band1Q", ".5") + paramXml ("band0Gain", "abc")
-                                                                  + paramXml ("band1Gain", "-1.5e1") + paramXml ("band2Gain", "&#x35;"))),
-          { { "masterMakeup", 2.5f }, { "band1Q", 0.5f }, { "band0Gain", 0.0f }, { "band1Gain", -15.0f }, { "band2Gain", 5.0f } } },
+        { "numbers in every form they are written in", makeBlock (stateXml ("", paramXml ("masterMakeup", "  +2.5 ") + paramXml ("band1Q", ".5") + paramXml ("band0Gain", "7.")
+                                                                  + paramXml ("band1Gain", "-1.5e1") + paramXml ("band2Gain", "&#x35;") + paramXml ("band3Gain", "1E+1"))),
+          { { "masterMakeup", 2.5f }, { "band1Q", 0.5f }, { "band0Gain", 7.0f }, { "band1Gain", -15.0f }, { "band2Gain", 5.0f }, { "band3Gain", 10.0f } } },
         { "exponent beyond int", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39809265100") + paramXml ("band1Q", "1e-99999999999") + paramXml ("band0Gain", "-7e0000000000001"))),
           { { "masterMakeup", 3.0f }, { "band1Q", 2.0f }, { "band0Gain", -24.0f } } },
         { "beyond float", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39") + paramXml ("band1Q", "-1e999"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
@@ -272,6 +273,83 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         EXPECT_EQ (allRawValues (next), allRawValues (p));
         EXPECT_EQ (next.getPresetName(), p.getPresetName());
     }
+}
+
+// The tree keeps each value as its parameter holds it, whatever text the state gave: a choice or a
+// switch as its index, a value snapped and clamped. The cases load into an instance that already
+// holds the value the text stands for, so the parameter does not change on the load (the same
+// preset loaded twice); the save must still hold what the parameter and the audio use.
+TEST (StateBlock, TheTreeKeepsEachValueAsItsParameterHoldsIt)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float held;
+    };
+
+    const Case cases[] = {
+        { "rootNote", "0.6", 1.0f },        { "rootNote", "10.6", 11.0f },  { "band3Mode", "1.4", 1.0f },
+        { "band0Enabled", "0.7", 1.0f },    { "band0Solo", "0.3", 0.0f },   { "antiKeyCustomMask", "29.6", 30.0f },
+        { "band0Gain", "2.34", 2.3f },      { "band1FreqHz", "5", 20.0f },  { "masterDryWet", "1.5", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.text);
+        KestrelwaveAudioProcessor p;
+        setRaw (p, c.id, c.held);
+        pumpMessages (20); // a new root note moves the bands first
+        const auto before = allRawValues (p);
+        ASSERT_NEAR (raw (p, c.id), c.held, 1.0e-5f);
+
+        const auto block = makeBlock (stateXml ("", paramXml (c.id, c.text)));
+
+        for (int load = 0; load < 2; ++load)
+        {
+            ASSERT_TRUE (statetest::load (p, block));
+            EXPECT_EQ (allRawValues (p), before);
+            EXPECT_EQ (static_cast<double> (kestrelwave::findParameterEntry (p.apvts.state, c.id).getProperty ("value")), static_cast<double> (raw (p, c.id)));
+        }
+
+        // Saved and loaded elsewhere: the same root, the same bands, the same values.
+        KestrelwaveAudioProcessor next;
+        ASSERT_TRUE (statetest::load (next, saveState (p)));
+        expectSameValues (allRawValues (next), before);
+    }
+}
+
+// A PARAM value that is not a number leaves its parameter as it was. The instance holds values
+// other than the defaults and other than what the texts start with.
+TEST (StateBlock, AValueThatIsNoNumberLeavesItsParameterAsItWas)
+{
+    const std::pair<const char*, const char*> texts[] = {
+        { "band0FreqHz", "C#" }, { "band1Q", "abc" },      { "band0Enabled", "0x10" }, { "band2Enabled", "\xef\xbc\x95" },
+        { "band3Enabled", "e5" }, { "masterMakeup", "2.5dB" }, { "band2Gain", "" },      { "band3Gain", "1e" },
+        { "band4Gain", "." },    { "band1Gain", "- 3" },    { "band0Gain", "3 4" },     { "band4Enabled", "1,0" },
+    };
+
+    KestrelwaveAudioProcessor p;
+    const std::pair<const char*, float> held[] = { { "band0FreqHz", 100.0f }, { "band1Q", 2.0f },    { "masterMakeup", 3.0f }, { "band2Gain", -3.0f },
+                                                   { "band3Gain", 4.0f },      { "band4Gain", -4.0f }, { "band1Gain", 5.0f },    { "band0Gain", 6.0f },
+                                                   { "band4Enabled", 0.0f } };
+    for (const auto& [id, value] : held)
+        setRaw (p, id, value);
+
+    const auto before = allRawValues (p);
+    juce::String children;
+    for (const auto& [id, text] : texts)
+        children += paramXml (id, juce::String::fromUTF8 (text));
+
+    ASSERT_TRUE (load (p, makeBlock (stateXml ("", children))));
+    EXPECT_EQ (allRawValues (p), before);
+
+    for (const auto& [id, text] : texts)
+        EXPECT_EQ (static_cast<float> (kestrelwave::findParameterEntry (p.apvts.state, id).getProperty ("value")), raw (p, id)) << id;
+
+    KestrelwaveAudioProcessor next;
+    ASSERT_TRUE (load (next, saveState (p)));
+    expectSameValues (allRawValues (next), before);
 }
 
 TEST (StateBlock, RejectedBlocksChangeNothing)
