@@ -1,6 +1,7 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include "engine/ExternalXml.h"
+#include "engine/ParameterLayout.h"
 #include "engine/ProductVersion.h"
 #include "engine/RootNote.h"
 #include "engine/StateBlockReader.h"
@@ -212,29 +213,124 @@ void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-// What a loaded state may still grow by before it is saved: every parameter's value written with
-// a double's longest text, and a new preset name (a file name, at most 255 bytes, escaped).
-constexpr std::size_t saveGrowthAllowance = static_cast<std::size_t> (numParameters) * 24 + 4096;
-
-// Whether the block saved from a completed tree loads again, with room for what can change until
-// the next save. Writing can make a state larger than it was read: escapes ("&gt;" for ">",
-// "&#233;" for non-ASCII text), the version stamps and a preset name among the root's
-// attributes, the PARAM entries appended for parameters the block did not name. A state whose
-// save would be refused is refused now, as a whole, so that a host's project, a preset or an
-// undo step never holds a block that no load takes back.
-bool saveLoadsAgain (const juce::ValueTree& completedTree)
+// The ids of the product's parameters, in host order.
+const std::vector<juce::String>& parameterIdsInHostOrder()
 {
-    auto copy = completedTree.createCopy();
+    static const auto ids = []
+    {
+        std::vector<juce::String> list;
 
-    if (! copy.hasProperty (presetNameProperty))
-        copy.setProperty (presetNameProperty, juce::String(), nullptr);
+        for (const auto& row : globalParameterDefinitions())
+            list.emplace_back (row.id);
+
+        for (int band = 0; band < numBands; ++band)
+            for (const auto& row : bandParameterDefinitions())
+                list.push_back (bandParameterId (band, row.id));
+
+        return list;
+    }();
+
+    return ids;
+}
+
+bool isParameterId (const juce::String& id)
+{
+    static const std::unordered_set<juce::String> ids (parameterIdsInHostOrder().begin(), parameterIdsInHostOrder().end());
+    return ids.count (id) != 0;
+}
+
+// Only one PARAM entry per parameter reaches it: the tree state attaches a parameter to every
+// child of the root that carries its id, whatever the child's kind, and the last one wins, while
+// the save's root move reads the first. An entry of another kind with one of our ids, or a second
+// PARAM for a parameter, is dropped; the first PARAM counts, as the first of a repeated attribute
+// does. Other children are kept as they are and saved again. Returns the ids that have an entry.
+std::unordered_set<juce::String> keepOneEntryPerParameter (juce::ValueTree& tree)
+{
+    std::unordered_set<juce::String> named;
+    std::vector<juce::ValueTree> kept;
+    kept.reserve (static_cast<size_t> (tree.getNumChildren()));
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (! isParameterId (id))
+            kept.push_back (child); // an element of some other version: kept as it is and saved again
+        else if (child.hasType (paramType) && named.insert (id).second)
+            kept.push_back (child);
+    }
+
+    if (static_cast<int> (kept.size()) != tree.getNumChildren())
+    {
+        tree.removeAllChildren (nullptr);
+
+        for (auto& child : kept)
+            tree.appendChild (child, nullptr);
+    }
+
+    return named;
+}
+
+// The longest text a value of ours is written with: our values are floats, written as JUCE
+// writes a double, at most with a sign, "0." and 20 decimals (for magnitudes between 1e-5 and
+// 1e-4; larger ones get fewer decimals, smaller ones 15 digits and an exponent).
+constexpr std::string_view longestValueText = "-0.00001234567890123456";
+
+// The longest name the preset bar gives a state is a preset file's name: at most 255 bytes on the
+// file systems the product runs on, each written at most as "&quot;".
+constexpr int longestPresetFileName = 255;
+
+std::size_t writtenLength (const juce::String& attributeValue)
+{
+    juce::XmlElement element ("a");
+    element.setAttribute ("v", attributeValue);
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8();
+}
+
+// Whether every block saved from a loaded tree loads again, after any edits and under any name
+// the preset bar gives it. Edits change only what the product writes of its own, the values and
+// the name; what it keeps of content it does not know (unknown attributes and elements, entries
+// of other versions) stays as it was read. So the tree is written with every value at the
+// longest text a value is written with, and with the longer of its own name and the longest a
+// preset file gives, stamped and with an entry for every parameter; when that passes the reader,
+// every save does, and so does every save of a load of one. The verdict depends on the block
+// alone, not on the values the loading instance holds. A state over the bound is refused as a
+// whole, so that a host's project, a preset or an undo step never holds a block that a load
+// refuses.
+bool saveLoadsAgain (const juce::ValueTree& tree)
+{
+    auto longest = tree.createCopy();
+    const juce::String longestValue (longestValueText.data(), longestValueText.size());
+    std::unordered_set<juce::String> named;
+
+    for (auto child : longest)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (child.hasType (paramType) && isParameterId (id) && named.insert (id).second)
+            child.setProperty (valueProperty, longestValue, nullptr);
+    }
+
+    for (const auto& id : parameterIdsInHostOrder())
+    {
+        if (named.count (id) != 0)
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, longestValue, nullptr);
+        longest.appendChild (child, nullptr);
+    }
+
+    const juce::String longestFileName = juce::String::repeatedString ("\"", longestPresetFileName);
+    const auto ownName = longest.getProperty (presetNameProperty).toString();
+
+    if (! longest.hasProperty (presetNameProperty) || writtenLength (ownName) < writtenLength (longestFileName))
+        longest.setProperty (presetNameProperty, longestFileName, nullptr);
 
     juce::MemoryBlock block;
-    writeStateBlock (copy, block);
-
-    external::XmlLimits limits;
-    limits.maximumBytes -= saveGrowthAllowance;
-    return readStateBlockTree (block.getData(), static_cast<int> (block.getSize()), limits).isValid();
+    writeStateBlock (longest, block);
+    return readStateBlockTree (block.getData(), static_cast<int> (block.getSize())).isValid();
 }
 } // namespace
 
@@ -287,6 +383,17 @@ juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes, const ext
         return {};
 
     return tree;
+}
+
+bool isLoadableStateBlock (const void* data, int sizeInBytes)
+{
+    auto tree = readStateBlockTree (data, sizeInBytes);
+
+    if (! tree.isValid())
+        return false;
+
+    keepOneEntryPerParameter (tree);
+    return saveLoadsAgain (tree);
 }
 
 juce::ValueTree findParameterEntry (const juce::ValueTree& state, const juce::String& id)
@@ -351,51 +458,31 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
         return 0.0f;
     };
 
-    // Only one PARAM entry per parameter reaches it: the tree state attaches a parameter to every
-    // child of the root that carries its id, whatever the child's kind, and the last one wins,
-    // while the save's root move reads the first. An entry of another kind with one of our ids,
-    // or a second PARAM for a parameter, is dropped; the first PARAM counts, as the first of a
-    // repeated attribute does. Other children are kept as they are and saved again.
-    std::unordered_set<juce::String> named;
-    std::vector<juce::ValueTree> kept;
-    kept.reserve (static_cast<size_t> (tree.getNumChildren()));
+    const auto named = keepOneEntryPerParameter (tree);
 
     for (auto child : tree)
     {
+        if (! child.hasType (paramType))
+            continue;
+
         const auto id = child.getProperty (idProperty).toString();
         const auto found = byId.find (id);
 
         if (found == byId.end())
-        {
-            kept.push_back (child); // an element of some other version: kept as it is and saved again
-            continue;
-        }
-
-        if (! child.hasType (paramType) || ! named.insert (id).second)
             continue;
 
-        kept.push_back (child);
+        // From here on the entry holds a number, so nothing else reads its text. An entry without
+        // a value stands for the default, written out so that a later save keeps it; one whose
+        // value is not a usable number leaves the parameter as it is.
+        const auto& parameter = *found->second;
+        auto value = static_cast<double> (currentValue (id));
 
         if (! child.hasProperty (valueProperty))
-        {
-            // An entry without a value stands for the default; written out, so a later save keeps it.
-            const auto* parameter = found->second;
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-            continue;
-        }
+            value = parameter.convertFrom0to1 (parameter.getDefaultValue());
+        else if (const auto number = parameterValueFromVar (child.getProperty (valueProperty)); number.has_value() && isUsableValue (*number))
+            value = *number;
 
-        // From here on the entry holds a number, so nothing else reads its text. One whose value
-        // is not a usable number leaves the parameter as it is.
-        const auto number = parameterValueFromVar (child.getProperty (valueProperty));
-        child.setProperty (valueProperty, number.has_value() && isUsableValue (*number) ? *number : static_cast<double> (currentValue (id)), nullptr);
-    }
-
-    if (static_cast<int> (kept.size()) != tree.getNumChildren())
-    {
-        tree.removeAllChildren (nullptr);
-
-        for (auto& child : kept)
-            tree.appendChild (child, nullptr);
+        child.setProperty (valueProperty, value, nullptr);
     }
 
     // A parameter the block does not name keeps its value, and its new entry carries that value.

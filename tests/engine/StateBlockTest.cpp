@@ -1,5 +1,6 @@
 #include "StateTestHelpers.h"
 
+#include "engine/ExternalXml.h"
 #include "engine/RootNote.h"
 #include "engine/StateBlockReader.h"
 #include "support/HostileXml.h"
@@ -648,11 +649,15 @@ TEST (StateBlock, AStateWhoseSaveWouldBeRefusedIsRefused)
         p.setPresetName ("Kept");
         const auto before = allRawValues (p);
 
-        EXPECT_FALSE (load (p, makeBlock (testCase.refused)));
+        const auto refusedBlock = makeBlock (testCase.refused), acceptedBlock = makeBlock (testCase.accepted);
+        EXPECT_FALSE (kestrelwave::isLoadableStateBlock (refusedBlock.getData(), static_cast<int> (refusedBlock.getSize())));
+        EXPECT_TRUE (kestrelwave::isLoadableStateBlock (acceptedBlock.getData(), static_cast<int> (acceptedBlock.getSize())));
+
+        EXPECT_FALSE (load (p, refusedBlock));
         EXPECT_EQ (allRawValues (p), before);
         EXPECT_EQ (p.getPresetName(), "Kept");
 
-        ASSERT_TRUE (load (p, makeBlock (testCase.accepted)));
+        ASSERT_TRUE (load (p, acceptedBlock));
         EXPECT_FLOAT_EQ (raw (p, "masterMakeup"), 3.0f);
 
         // The accepted one saves into a block that loads again, also under the longest name a
@@ -662,5 +667,100 @@ TEST (StateBlock, AStateWhoseSaveWouldBeRefusedIsRefused)
         KestrelwaveAudioProcessor next;
         EXPECT_TRUE (load (next, block));
         EXPECT_EQ (next.getPresetName(), p.getPresetName());
+    }
+}
+
+namespace
+{
+juce::MemoryBlock withUnknownAttribute (int length)
+{
+    const std::string text = "<KestrelwaveV5 futureData=\"" + std::string (static_cast<size_t> (length), 'a') + "\">"
+                           + paramXml ("band0Gain", "2").toStdString() + "</KestrelwaveV5>";
+    return rawTextBlock (text);
+}
+
+// Gives every parameter but the root note the value with the longest text its range allows, as far
+// as a sweep over the range and the smallest magnitudes finds one: the save at its largest.
+void holdLongestTexts (KestrelwaveAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged->paramID == kestrelwave::ids::rootNote)
+            continue;
+
+        std::vector<float> candidates { -9.87654e-5f, -1.234567e-5f, 1.234567e-5f, 9.87654e-5f };
+        for (int step = 0; step <= 1000; ++step)
+            candidates.push_back (ranged->convertFrom0to1 (static_cast<float> (step) / 1000.0f));
+
+        float longest = 0.0f;
+        int longestLength = -1;
+
+        for (const auto candidate : candidates)
+        {
+            const auto held = ranged->convertFrom0to1 (ranged->convertTo0to1 (candidate));
+            const auto length = juce::var (static_cast<double> (held)).toString().length();
+
+            if (length > longestLength)
+            {
+                longest = candidate;
+                longestLength = length;
+            }
+        }
+
+        setRaw (p, ranged->paramID, longest);
+    }
+}
+} // namespace
+
+// Every state the product accepts saves into a block that loads again, after any edit a window or
+// a host can make and under any name the preset bar gives it; and whether a state is accepted
+// depends on the state alone, not on the values the instance holds when it loads it.
+TEST (StateBlock, AnAcceptedStateStaysLoadableAfterAnyEditAndTheVerdictIsTheStatesAlone)
+{
+    // The longest unknown attribute accepted.
+    int accepted = 0, refused = static_cast<int> (kestrelwave::external::largestStateText);
+    const auto loadable = [] (const juce::MemoryBlock& block) { return kestrelwave::isLoadableStateBlock (block.getData(), static_cast<int> (block.getSize())); };
+    ASSERT_TRUE (loadable (withUnknownAttribute (accepted)));
+    ASSERT_FALSE (loadable (withUnknownAttribute (refused)));
+
+    while (refused - accepted > 1)
+    {
+        const auto middle = (accepted + refused) / 2;
+        (loadable (withUnknownAttribute (middle)) ? accepted : refused) = middle;
+    }
+
+    const auto longestName = repeated ("\"", 255); // each written as "&quot;"
+
+    for (const bool holdingLongestTexts : { false, true })
+    {
+        SCOPED_TRACE (holdingLongestTexts ? "loaded by an instance holding the longest values" : "loaded by a fresh instance");
+        KestrelwaveAudioProcessor p;
+
+        if (holdingLongestTexts)
+        {
+            holdLongestTexts (p);
+            p.setPresetName (longestName);
+        }
+
+        EXPECT_FALSE (load (p, withUnknownAttribute (refused)));
+        ASSERT_TRUE (load (p, withUnknownAttribute (accepted)));
+
+        // Every value at its longest text, then five knobs moved, saved with the longest name.
+        holdLongestTexts (p);
+        for (int band = 0; band < 5; ++band)
+            setRaw (p, bandParameterId (band, "Gain"), -23.9f + static_cast<float> (band));
+
+        juce::MemoryBlock asPreset;
+        p.getStateInformationWithName (asPreset, longestName);
+
+        for (const auto& block : { saveState (p), asPreset })
+        {
+            KestrelwaveAudioProcessor next;
+            ASSERT_TRUE (load (next, block));
+            expectSameValues (allRawValues (next), allRawValues (p));
+            EXPECT_TRUE (load (next, saveState (next)));
+        }
     }
 }
