@@ -520,9 +520,9 @@ void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
 
         if (const auto* raw = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
         {
-            const auto held = static_cast<double> (raw->load());
+            const auto held = raw->load();
 
-            if (static_cast<double> (child.getProperty (valueProperty)) != held)
+            if (static_cast<float> (child.getProperty (valueProperty)) != held)
                 child.setProperty (valueProperty, held, nullptr);
         }
     }

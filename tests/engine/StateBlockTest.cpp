@@ -310,7 +310,7 @@ TEST (StateBlock, TheTreeKeepsEachValueAsItsParameterHoldsIt)
         {
             ASSERT_TRUE (statetest::load (p, block));
             EXPECT_EQ (allRawValues (p), before);
-            EXPECT_EQ (static_cast<double> (kestrelwave::findParameterEntry (p.apvts.state, c.id).getProperty ("value")), static_cast<double> (raw (p, c.id)));
+            EXPECT_EQ (static_cast<float> (kestrelwave::findParameterEntry (p.apvts.state, c.id).getProperty ("value")), raw (p, c.id));
         }
 
         // Saved and loaded elsewhere: the same root, the same bands, the same values.
