@@ -14,6 +14,8 @@
 #include <mutex>
 #include <thread>
 
+#include <dlfcn.h>
+
 namespace
 {
 juce::File bundlePath()
@@ -29,6 +31,13 @@ protected:
     {
         const auto bundle = bundlePath();
         ASSERT_TRUE (bundle.isDirectory()) << "set KESTRELWAVE_VST3_BUNDLE to the built bundle: " << bundle.getFullPathName();
+
+        // JUCE closes the module when it shuts down, before LeakSanitizer's exit-time check, which
+        // then reads the thread-local storage entries the closed module left behind (the check of
+        // clang 14 crashes on them). Kept loaded to the end, as a host keeps a module it loaded.
+        static void* const keptLoaded = dlopen (bundle.getChildFile ("Contents/x86_64-linux/Kestrelwave.so").getFullPathName().toRawUTF8(),
+                                                RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE (keptLoaded, nullptr) << dlerror();
 
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, bundle.getFullPathName());
