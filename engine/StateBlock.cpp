@@ -203,6 +203,19 @@ bool isUsableValue (double value)
     return std::isfinite (value) && std::isfinite (static_cast<float> (value));
 }
 
+// The value a parameter holds once the tree state has given it `value`: the tree state takes it to
+// the parameter's normalised form and back, and the parameter does the same as it reports it, so
+// it comes out snapped to the parameter's grid and clamped to its range, a choice or a switch as
+// its index. The tree keeps exactly that: the tree state writes a value back only when the
+// parameter changed, so a root note of "0.6" loaded into an instance already on C# would stay in
+// the tree as 0.6, and the save (which reads the root from the tree) would hold C with the bands
+// still at C#.
+float heldValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    const auto once = parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (once));
+}
+
 // The block of a copy of the state tree: the copy, stamped with the versions, as XML.
 void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
 {
@@ -471,16 +484,16 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
         if (found == byId.end())
             continue;
 
-        // From here on the entry holds a number, so nothing else reads its text. An entry without
-        // a value stands for the default, written out so that a later save keeps it; one whose
-        // value is not a usable number leaves the parameter as it is.
+        // From here on the entry holds the value the parameter will hold, so nothing else reads
+        // its text. An entry without a value stands for the default, written out so that a later
+        // save keeps it; one whose value is not a usable number leaves the parameter as it is.
         const auto& parameter = *found->second;
-        auto value = static_cast<double> (currentValue (id));
+        auto value = currentValue (id);
 
         if (! child.hasProperty (valueProperty))
-            value = parameter.convertFrom0to1 (parameter.getDefaultValue());
+            value = heldValue (parameter, parameter.convertFrom0to1 (parameter.getDefaultValue()));
         else if (const auto number = parameterValueFromVar (child.getProperty (valueProperty)); number.has_value() && isUsableValue (*number))
-            value = *number;
+            value = heldValue (parameter, static_cast<float> (*number));
 
         child.setProperty (valueProperty, value, nullptr);
     }
@@ -507,25 +520,6 @@ void KestrelwaveAudioProcessor::replaceStateTree (const juce::ValueTree& tree)
         apvts.state = tree;
     else
         apvts.replaceState (tree);
-
-    // The tree keeps each value as its parameter holds it: a choice or a switch as its index, a
-    // value snapped to its grid and clamped to its range. The tree state writes a value back only
-    // when the parameter changed, so a root note of "0.6" loaded into an instance already on C#
-    // would stay in the tree as 0.6, and the save (which reads the root from the tree) would hold
-    // C with the bands still at C#.
-    for (auto child : apvts.state)
-    {
-        if (! child.hasType (paramType))
-            continue;
-
-        if (const auto* raw = apvts.getRawParameterValue (child.getProperty (idProperty).toString()))
-        {
-            const auto held = raw->load();
-
-            if (static_cast<float> (child.getProperty (valueProperty)) != held)
-                child.setProperty (valueProperty, held, nullptr);
-        }
-    }
 }
 
 //==============================================================================
