@@ -1,6 +1,7 @@
 #include "engine/KestrelwaveAudioProcessor.h"
 
 #include "engine/ExternalXml.h"
+#include "engine/ParameterLayout.h"
 #include "engine/ProductVersion.h"
 #include "engine/RootNote.h"
 #include "engine/StateBlockReader.h"
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
@@ -109,10 +111,23 @@ juce::ValueTree treeFromElement (const juce::XmlElement& element)
     return tree;
 }
 
-// A PARAM value as a number. The text is read like JUCE reads a number (leading blanks, a sign,
-// then as much as forms a number; 0 when nothing does), but without JUCE's reader, whose exponent
-// overflows an int on texts like "1e9999999999".
-double parameterValueFromVar (const juce::var& value)
+bool isBlank (char c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+bool isDecimalDigit (char c) noexcept
+{
+    return c >= '0' && c <= '9';
+}
+
+// A PARAM value as a number, or nothing when its text is not one. A number is written as the
+// product writes one: an optional sign, decimal digits with an optional fraction, an optional
+// exponent, with blanks around it at most. Anything else ("C#", "abc", "0x10", "2.5dB", "e5",
+// digits of other scripts) is no number, so the parameter keeps its value; reading such a text
+// as far as it looks like a number would set the parameter to whatever it starts with, or to 0.
+// Not JUCE's reader either, whose exponent overflows an int on texts like "1e9999999999".
+std::optional<double> parameterValueFromVar (const juce::var& value)
 {
     if (! value.isString())
         return static_cast<double> (value);
@@ -120,8 +135,11 @@ double parameterValueFromVar (const juce::var& value)
     const auto text = value.toString();
     std::string_view bytes (text.toRawUTF8(), text.getNumBytesAsUTF8());
 
-    while (! bytes.empty() && juce::CharacterFunctions::isWhitespace (bytes.front()))
+    while (! bytes.empty() && isBlank (bytes.front()))
         bytes.remove_prefix (1);
+
+    while (! bytes.empty() && isBlank (bytes.back()))
+        bytes.remove_suffix (1);
 
     bool negative = false;
     if (! bytes.empty() && (bytes.front() == '+' || bytes.front() == '-'))
@@ -130,15 +148,49 @@ double parameterValueFromVar (const juce::var& value)
         bytes.remove_prefix (1);
     }
 
+    // The form itself, checked here: from_chars would also take "inf", "nan" and a number
+    // followed by anything.
+    std::size_t position = 0, mantissaDigits = 0;
+    const auto skipDigits = [&]
+    {
+        std::size_t count = 0;
+        for (; position < bytes.size() && isDecimalDigit (bytes[position]); ++position)
+            ++count;
+        return count;
+    };
+
+    mantissaDigits += skipDigits();
+
+    if (position < bytes.size() && bytes[position] == '.')
+    {
+        ++position;
+        mantissaDigits += skipDigits();
+    }
+
+    if (mantissaDigits == 0)
+        return std::nullopt;
+
+    if (position < bytes.size() && (bytes[position] == 'e' || bytes[position] == 'E'))
+    {
+        ++position;
+
+        if (position < bytes.size() && (bytes[position] == '+' || bytes[position] == '-'))
+            ++position;
+
+        if (skipDigits() == 0)
+            return std::nullopt;
+    }
+
+    if (position != bytes.size())
+        return std::nullopt;
+
     double number = 0.0;
     const auto [end, error] = std::from_chars (bytes.data(), bytes.data() + bytes.size(), number);
     juce::ignoreUnused (end);
 
-    if (error == std::errc::result_out_of_range)
-        return std::numeric_limits<double>::infinity();
-
+    // Out of a double's range either way: no value a save ever holds.
     if (error != std::errc())
-        return 0.0;
+        return std::nullopt;
 
     return negative ? -number : number;
 }
@@ -151,6 +203,19 @@ bool isUsableValue (double value)
     return std::isfinite (value) && std::isfinite (static_cast<float> (value));
 }
 
+// The value a parameter holds once the tree state has given it `value`: the tree state takes it to
+// the parameter's normalised form and back, and the parameter does the same as it reports it, so
+// it comes out snapped to the parameter's grid and clamped to its range, a choice or a switch as
+// its index. The tree keeps exactly that: the tree state writes a value back only when the
+// parameter changed, so a root note of "0.6" loaded into an instance already on C# would stay in
+// the tree as 0.6, and the save (which reads the root from the tree) would hold C with the bands
+// still at C#.
+float heldValue (const juce::RangedAudioParameter& parameter, float value)
+{
+    const auto once = parameter.convertFrom0to1 (parameter.convertTo0to1 (value));
+    return parameter.convertFrom0to1 (parameter.convertTo0to1 (once));
+}
+
 // The block of a copy of the state tree: the copy, stamped with the versions, as XML.
 void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
 {
@@ -161,29 +226,124 @@ void writeStateBlock (juce::ValueTree& copy, juce::MemoryBlock& destData)
         juce::AudioProcessor::copyXmlToBinary (*xml, destData);
 }
 
-// What a loaded state may still grow by before it is saved: every parameter's value written with
-// a double's longest text, and a new preset name (a file name, at most 255 bytes, escaped).
-constexpr std::size_t saveGrowthAllowance = static_cast<std::size_t> (numParameters) * 24 + 4096;
-
-// Whether the block saved from a completed tree loads again, with room for what can change until
-// the next save. Writing can make a state larger than it was read: escapes ("&gt;" for ">",
-// "&#233;" for non-ASCII text), the version stamps and a preset name among the root's
-// attributes, the PARAM entries appended for parameters the block did not name. A state whose
-// save would be refused is refused now, as a whole, so that a host's project, a preset or an
-// undo step never holds a block that no load takes back.
-bool saveLoadsAgain (const juce::ValueTree& completedTree)
+// The ids of the product's parameters, in host order.
+const std::vector<juce::String>& parameterIdsInHostOrder()
 {
-    auto copy = completedTree.createCopy();
+    static const auto ids = []
+    {
+        std::vector<juce::String> list;
 
-    if (! copy.hasProperty (presetNameProperty))
-        copy.setProperty (presetNameProperty, juce::String(), nullptr);
+        for (const auto& row : globalParameterDefinitions())
+            list.emplace_back (row.id);
+
+        for (int band = 0; band < numBands; ++band)
+            for (const auto& row : bandParameterDefinitions())
+                list.push_back (bandParameterId (band, row.id));
+
+        return list;
+    }();
+
+    return ids;
+}
+
+bool isParameterId (const juce::String& id)
+{
+    static const std::unordered_set<juce::String> ids (parameterIdsInHostOrder().begin(), parameterIdsInHostOrder().end());
+    return ids.count (id) != 0;
+}
+
+// Only one PARAM entry per parameter reaches it: the tree state attaches a parameter to every
+// child of the root that carries its id, whatever the child's kind, and the last one wins, while
+// the save's root move reads the first. An entry of another kind with one of our ids, or a second
+// PARAM for a parameter, is dropped; the first PARAM counts, as the first of a repeated attribute
+// does. Other children are kept as they are and saved again. Returns the ids that have an entry.
+std::unordered_set<juce::String> keepOneEntryPerParameter (juce::ValueTree& tree)
+{
+    std::unordered_set<juce::String> named;
+    std::vector<juce::ValueTree> kept;
+    kept.reserve (static_cast<size_t> (tree.getNumChildren()));
+
+    for (const auto& child : tree)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (! isParameterId (id))
+            kept.push_back (child); // an element of some other version: kept as it is and saved again
+        else if (child.hasType (paramType) && named.insert (id).second)
+            kept.push_back (child);
+    }
+
+    if (static_cast<int> (kept.size()) != tree.getNumChildren())
+    {
+        tree.removeAllChildren (nullptr);
+
+        for (auto& child : kept)
+            tree.appendChild (child, nullptr);
+    }
+
+    return named;
+}
+
+// The longest text a value of ours is written with: our values are floats, written as JUCE
+// writes a double, at most with a sign, "0." and 20 decimals (for magnitudes between 1e-5 and
+// 1e-4; larger ones get fewer decimals, smaller ones 15 digits and an exponent).
+constexpr std::string_view longestValueText = "-0.00001234567890123456";
+
+// The longest name the preset bar gives a state is a preset file's name: at most 255 bytes on the
+// file systems the product runs on, each written at most as "&quot;".
+constexpr int longestPresetFileName = 255;
+
+std::size_t writtenLength (const juce::String& attributeValue)
+{
+    juce::XmlElement element ("a");
+    element.setAttribute ("v", attributeValue);
+    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).getNumBytesAsUTF8();
+}
+
+// Whether every block saved from a loaded tree loads again, after any edits and under any name
+// the preset bar gives it. Edits change only what the product writes of its own, the values and
+// the name; what it keeps of content it does not know (unknown attributes and elements, entries
+// of other versions) stays as it was read. So the tree is written with every value at the
+// longest text a value is written with, and with the longer of its own name and the longest a
+// preset file gives, stamped and with an entry for every parameter; when that passes the reader,
+// every save does, and so does every save of a load of one. The verdict depends on the block
+// alone, not on the values the loading instance holds. A state over the bound is refused as a
+// whole, so that a host's project, a preset or an undo step never holds a block that a load
+// refuses.
+bool saveLoadsAgain (const juce::ValueTree& tree)
+{
+    auto longest = tree.createCopy();
+    const juce::String longestValue (longestValueText.data(), longestValueText.size());
+    std::unordered_set<juce::String> named;
+
+    for (auto child : longest)
+    {
+        const auto id = child.getProperty (idProperty).toString();
+
+        if (child.hasType (paramType) && isParameterId (id) && named.insert (id).second)
+            child.setProperty (valueProperty, longestValue, nullptr);
+    }
+
+    for (const auto& id : parameterIdsInHostOrder())
+    {
+        if (named.count (id) != 0)
+            continue;
+
+        juce::ValueTree child (paramType);
+        child.setProperty (idProperty, id, nullptr);
+        child.setProperty (valueProperty, longestValue, nullptr);
+        longest.appendChild (child, nullptr);
+    }
+
+    const juce::String longestFileName = juce::String::repeatedString ("\"", longestPresetFileName);
+    const auto ownName = longest.getProperty (presetNameProperty).toString();
+
+    if (! longest.hasProperty (presetNameProperty) || writtenLength (ownName) < writtenLength (longestFileName))
+        longest.setProperty (presetNameProperty, longestFileName, nullptr);
 
     juce::MemoryBlock block;
-    writeStateBlock (copy, block);
-
-    external::XmlLimits limits;
-    limits.maximumBytes -= saveGrowthAllowance;
-    return readStateBlockTree (block.getData(), static_cast<int> (block.getSize()), limits).isValid();
+    writeStateBlock (longest, block);
+    return readStateBlockTree (block.getData(), static_cast<int> (block.getSize())).isValid();
 }
 } // namespace
 
@@ -247,6 +407,17 @@ juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes, const ext
     return tree;
 }
 
+bool isLoadableStateBlock (const void* data, int sizeInBytes)
+{
+    auto tree = readStateBlockTree (data, sizeInBytes);
+
+    if (! tree.isValid())
+        return false;
+
+    keepOneEntryPerParameter (tree);
+    return saveLoadsAgain (tree);
+}
+
 juce::ValueTree findParameterEntry (const juce::ValueTree& state, const juce::String& id)
 {
     for (const auto& child : state)
@@ -304,50 +475,31 @@ void KestrelwaveAudioProcessor::completeLoadedTree (juce::ValueTree& tree) const
         return 0.0f;
     };
 
-    // Only one PARAM entry per parameter reaches it: the tree state attaches a parameter to every
-    // child of the root that carries its id, whatever the child's kind, and the last one wins,
-    // while the save's root move reads the first. An entry of another kind with one of our ids,
-    // or a second PARAM for a parameter, is dropped; the first PARAM counts, as the first of a
-    // repeated attribute does. Other children are kept as they are and saved again.
-    std::unordered_set<juce::String> named;
-    std::vector<juce::ValueTree> kept;
-    kept.reserve (static_cast<size_t> (tree.getNumChildren()));
+    const auto named = keepOneEntryPerParameter (tree);
 
     for (auto child : tree)
     {
+        if (! child.hasType (paramType))
+            continue;
+
         const auto id = child.getProperty (idProperty).toString();
         const auto found = byId.find (id);
 
         if (found == byId.end())
-        {
-            kept.push_back (child); // an element of some other version: kept as it is and saved again
-            continue;
-        }
-
-        if (! child.hasType (paramType) || ! named.insert (id).second)
             continue;
 
-        kept.push_back (child);
+        // From here on the entry holds the value the parameter will hold, so nothing else reads
+        // its text. An entry without a value stands for the default, written out so that a later
+        // save keeps it; one whose value is not a usable number leaves the parameter as it is.
+        const auto& parameter = *found->second;
+        auto value = currentValue (id);
 
         if (! child.hasProperty (valueProperty))
-        {
-            // An entry without a value stands for the default; written out, so a later save keeps it.
-            const auto* parameter = found->second;
-            child.setProperty (valueProperty, parameter->convertFrom0to1 (parameter->getDefaultValue()), nullptr);
-            continue;
-        }
+            value = heldValue (parameter, parameter.convertFrom0to1 (parameter.getDefaultValue()));
+        else if (const auto number = parameterValueFromVar (child.getProperty (valueProperty)); number.has_value() && isUsableValue (*number))
+            value = heldValue (parameter, static_cast<float> (*number));
 
-        // From here on the entry holds a number, so nothing else reads its text.
-        const auto number = parameterValueFromVar (child.getProperty (valueProperty));
-        child.setProperty (valueProperty, isUsableValue (number) ? number : static_cast<double> (currentValue (id)), nullptr);
-    }
-
-    if (static_cast<int> (kept.size()) != tree.getNumChildren())
-    {
-        tree.removeAllChildren (nullptr);
-
-        for (auto& child : kept)
-            tree.appendChild (child, nullptr);
+        child.setProperty (valueProperty, value, nullptr);
     }
 
     // A parameter the block does not name keeps its value, and its new entry carries that value.

@@ -12,6 +12,10 @@ namespace kestrelwave
 // invalid tree when the block is refused. The processor's loadStateBlock starts here.
 juce::ValueTree readStateBlockTree (const void* data, int sizeInBytes, const external::XmlLimits& limits = {});
 
+// Whether the processor's state load takes the block, decided without a processor: what a load
+// accepts depends on the block alone, never on the values an instance holds.
+bool isLoadableStateBlock (const void* data, int sizeInBytes);
+
 // The first PARAM entry of a state tree that carries the id, or an invalid tree. Entries of other
 // kinds never count: they are no parameter's, whatever id they carry.
 juce::ValueTree findParameterEntry (const juce::ValueTree& state, const juce::String& id);

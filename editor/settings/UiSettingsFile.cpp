@@ -67,6 +67,38 @@ void writeUiSettings (const juce::File& file, const std::vector<std::pair<juce::
     for (const auto& [name, value] : attributes)
         root->setAttribute (name, value);
 
+    // Never a file that the next start refuses, which would lose the interface scale with it:
+    // written in our layout, what another writer left may no longer fit the reader's limits (a
+    // file just under the size cap grows with every attribute, text outside ASCII grows as it is
+    // escaped, one more attribute may be one too many). Then only our own entries are kept: those
+    // written now, and each other one that still leaves the file readable.
+    const auto readable = [] (const juce::XmlElement& element)
+    {
+        const auto text = element.toString();
+        return external::parseXml ({ text.toRawUTF8(), text.getNumBytesAsUTF8() }, { external::largestSettingsFile }) != nullptr;
+    };
+
+    if (! readable (*root))
+    {
+        auto own = std::make_unique<juce::XmlElement> (root->getTagName());
+
+        for (const auto& [name, value] : attributes)
+            own->setAttribute (name, value);
+
+        for (const auto* name : { windowXAttribute, windowYAttribute, guiScaleAttribute })
+        {
+            if (own->hasAttribute (name) || ! root->hasAttribute (name))
+                continue;
+
+            own->setAttribute (name, root->getStringAttribute (name));
+
+            if (! readable (*own))
+                own->removeAttribute (name);
+        }
+
+        root = std::move (own);
+    }
+
     root->writeTo (file);
 }
 

@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <cstdlib>
 #include <limits>
 #include <mutex>
@@ -260,6 +261,105 @@ TEST_F (ClapCarelessHostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
         ASSERT_TRUE (next.isValid());
         EXPECT_TRUE (load (next, saved));
         EXPECT_EQ (allValues (next), values);
+    }
+}
+
+namespace
+{
+std::vector<uint8_t> savedState (const PluginInstance& instance)
+{
+    MemoryOutputStream stream;
+    EXPECT_TRUE (instance.extension<clap_plugin_state_t> (ids::state)->save (instance.plugin, stream.stream()));
+    return stream.bytes;
+}
+
+bool loadState (const PluginInstance& instance, std::vector<uint8_t> bytes)
+{
+    MemoryInputStream stream (std::move (bytes));
+    return instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, stream.stream());
+}
+
+// Every parameter's value as the module reports it, in its order.
+std::vector<double> reportedValues (const PluginInstance& instance)
+{
+    const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
+    std::vector<double> values;
+
+    for (uint32_t i = 0; i < params->count (instance.plugin); ++i)
+    {
+        clap_param_info_t info {};
+        EXPECT_TRUE (params->get_info (instance.plugin, i, &info));
+        double value = std::nan ("");
+        EXPECT_TRUE (params->get_value (instance.plugin, info.id, &value));
+        values.push_back (value);
+    }
+
+    return values;
+}
+
+// Waits until the moves that follow a host's root change have run.
+bool waitUntil (const std::function<bool()>& condition)
+{
+    for (int wait = 0; wait < 500; ++wait)
+    {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for (10ms);
+    }
+
+    return condition();
+}
+} // namespace
+
+// States as users meet them, loaded twice through the host's state calls into a module that holds
+// other values: each leaves the promised values and the bands where they were, and after five
+// knobs move the saved state loads into a fresh module with the same values.
+TEST_F (ClapCarelessHostTest, UsedStatesKeepLoadingAfterFiveKnobsMove)
+{
+    for (const auto& used : kestrelwave::testsupport::usedStateTexts())
+    {
+        SCOPED_TRACE (used.what);
+        PluginInstance instance (*module, host);
+        ASSERT_TRUE (instance.isValid());
+        OutputEventList out;
+
+        for (const auto& [id, value] : used.before)
+            setByFlush (instance, id, value, out);
+
+        if (! used.before.empty() && used.before.front().first == "rootNote")
+        {
+            const auto target = 440.0 * std::pow (2.0, (24 + used.before.front().second - 69) / 12.0); // Body on the new root
+            EXPECT_TRUE (waitUntil ([&] { return std::abs (valueOf (instance, "band0FreqHz") - target) < 1.0e-2; }));
+        }
+
+        std::vector<double> bandsBefore;
+        for (int band = 0; band < 5; ++band)
+            bandsBefore.push_back (valueOf (instance, "band" + std::to_string (band) + "FreqHz"));
+
+        for (int load = 0; load < 2; ++load)
+            EXPECT_TRUE (loadState (instance, stateBlockOf (used.text)));
+
+        for (const auto& [id, value] : used.after)
+            EXPECT_NEAR (valueOf (instance, id), value, 1.0e-3) << id;
+        for (int band = 0; band < 5; ++band)
+            EXPECT_NEAR (valueOf (instance, "band" + std::to_string (band) + "FreqHz"), bandsBefore[static_cast<size_t> (band)], 1.0e-3) << band;
+
+        for (const auto& [id, value] : kestrelwave::testsupport::fiveKnobMoves())
+            setByFlush (instance, id, value, out);
+
+        const auto values = reportedValues (instance);
+        PluginInstance next (*module, host);
+        ASSERT_TRUE (next.isValid());
+        EXPECT_TRUE (loadState (next, savedState (instance)));
+
+        const auto reloaded = reportedValues (next);
+        ASSERT_EQ (reloaded.size(), values.size());
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_NEAR (reloaded[i], values[i], 1.0e-6 * std::max (1.0, std::abs (values[i]))) << "parameter " << i;
+
+        // The root the bands belong to is saved with them.
+        for (int band = 0; band < 5; ++band)
+            EXPECT_NEAR (valueOf (next, "band" + std::to_string (band) + "FreqHz"), bandsBefore[static_cast<size_t> (band)], 1.0e-3) << band;
     }
 }
 

@@ -1,6 +1,8 @@
 #include "StateTestHelpers.h"
 
+#include "engine/ExternalXml.h"
 #include "engine/RootNote.h"
+#include "engine/StateBlockReader.h"
 #include "support/HostileXml.h"
 
 #include <gtest/gtest.h>
@@ -223,9 +225,9 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         { "choice between indices", makeBlock (stateXml ("", paramXml ("band3Mode", "1.4"))), { { "band3Mode", 1.0f } } },
         { "nan", makeBlock (stateXml ("", paramXml ("masterMakeup", "nan") + paramXml ("band0Gain", "5"))), { { "masterMakeup", 3.0f }, { "band0Gain", 5.0f } } },
         { "inf and -inf", makeBlock (stateXml ("", paramXml ("masterMakeup", "inf") + paramXml ("band1Q", "-inf"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
-        { "numbers as JUCE reads them", makeBlock (stateXml ("", paramXml ("masterMakeup", "  +2.5dB") + paramXml ("band1Q", ".5") + paramXml ("band0Gain", "abc")
-                                                                  + paramXml ("band1Gain", "-1.5e1") + paramXml ("band2Gain", "&#x35;"))),
-          { { "masterMakeup", 2.5f }, { "band1Q", 0.5f }, { "band0Gain", 0.0f }, { "band1Gain", -15.0f }, { "band2Gain", 5.0f } } },
+        { "numbers in every form they are written in", makeBlock (stateXml ("", paramXml ("masterMakeup", "  +2.5 ") + paramXml ("band1Q", ".5") + paramXml ("band0Gain", "7.")
+                                                                  + paramXml ("band1Gain", "-1.5e1") + paramXml ("band2Gain", "&#x35;") + paramXml ("band3Gain", "1E+1"))),
+          { { "masterMakeup", 2.5f }, { "band1Q", 0.5f }, { "band0Gain", 7.0f }, { "band1Gain", -15.0f }, { "band2Gain", 5.0f }, { "band3Gain", 10.0f } } },
         { "exponent beyond int", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39809265100") + paramXml ("band1Q", "1e-99999999999") + paramXml ("band0Gain", "-7e0000000000001"))),
           { { "masterMakeup", 3.0f }, { "band1Q", 2.0f }, { "band0Gain", -24.0f } } },
         { "beyond float", makeBlock (stateXml ("", paramXml ("masterMakeup", "1e39") + paramXml ("band1Q", "-1e999"))), { { "masterMakeup", 3.0f }, { "band1Q", 2.0f } } },
@@ -272,6 +274,83 @@ TEST (StateBlock, AcceptedBlocksSetOnlyWhatTheyName)
         EXPECT_EQ (allRawValues (next), allRawValues (p));
         EXPECT_EQ (next.getPresetName(), p.getPresetName());
     }
+}
+
+// The tree keeps each value as its parameter holds it, whatever text the state gave: a choice or a
+// switch as its index, a value snapped and clamped. The cases load into an instance that already
+// holds the value the text stands for, so the parameter does not change on the load (the same
+// preset loaded twice); the save must still hold what the parameter and the audio use.
+TEST (StateBlock, TheTreeKeepsEachValueAsItsParameterHoldsIt)
+{
+    struct Case
+    {
+        const char* id;
+        const char* text;
+        float held;
+    };
+
+    const Case cases[] = {
+        { "rootNote", "0.6", 1.0f },        { "rootNote", "10.6", 11.0f },  { "band3Mode", "1.4", 1.0f },
+        { "band0Enabled", "0.7", 1.0f },    { "band0Solo", "0.3", 0.0f },   { "antiKeyCustomMask", "29.6", 30.0f },
+        { "band0Gain", "2.34", 2.3f },      { "band1FreqHz", "5", 20.0f },  { "masterDryWet", "1.5", 1.0f },
+    };
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE (juce::String (c.id) + " = " + c.text);
+        KestrelwaveAudioProcessor p;
+        setRaw (p, c.id, c.held);
+        pumpMessages (20); // a new root note moves the bands first
+        const auto before = allRawValues (p);
+        ASSERT_NEAR (raw (p, c.id), c.held, 1.0e-5f);
+
+        const auto block = makeBlock (stateXml ("", paramXml (c.id, c.text)));
+
+        for (int load = 0; load < 2; ++load)
+        {
+            ASSERT_TRUE (statetest::load (p, block));
+            EXPECT_EQ (allRawValues (p), before);
+            EXPECT_EQ (static_cast<float> (kestrelwave::findParameterEntry (p.apvts.state, c.id).getProperty ("value")), raw (p, c.id));
+        }
+
+        // Saved and loaded elsewhere: the same root, the same bands, the same values.
+        KestrelwaveAudioProcessor next;
+        ASSERT_TRUE (statetest::load (next, saveState (p)));
+        expectSameValues (allRawValues (next), before);
+    }
+}
+
+// A PARAM value that is not a number leaves its parameter as it was. The instance holds values
+// other than the defaults and other than what the texts start with.
+TEST (StateBlock, AValueThatIsNoNumberLeavesItsParameterAsItWas)
+{
+    const std::pair<const char*, const char*> texts[] = {
+        { "band0FreqHz", "C#" }, { "band1Q", "abc" },      { "band0Enabled", "0x10" }, { "band2Enabled", "\xef\xbc\x95" },
+        { "band3Enabled", "e5" }, { "masterMakeup", "2.5dB" }, { "band2Gain", "" },      { "band3Gain", "1e" },
+        { "band4Gain", "." },    { "band1Gain", "- 3" },    { "band0Gain", "3 4" },     { "band4Enabled", "1,0" },
+    };
+
+    KestrelwaveAudioProcessor p;
+    const std::pair<const char*, float> held[] = { { "band0FreqHz", 100.0f }, { "band1Q", 2.0f },    { "masterMakeup", 3.0f }, { "band2Gain", -3.0f },
+                                                   { "band3Gain", 4.0f },      { "band4Gain", -4.0f }, { "band1Gain", 5.0f },    { "band0Gain", 6.0f },
+                                                   { "band4Enabled", 0.0f } };
+    for (const auto& [id, value] : held)
+        setRaw (p, id, value);
+
+    const auto before = allRawValues (p);
+    juce::String children;
+    for (const auto& [id, text] : texts)
+        children += paramXml (id, juce::String::fromUTF8 (text));
+
+    ASSERT_TRUE (load (p, makeBlock (stateXml ("", children))));
+    EXPECT_EQ (allRawValues (p), before);
+
+    for (const auto& [id, text] : texts)
+        EXPECT_EQ (static_cast<float> (kestrelwave::findParameterEntry (p.apvts.state, id).getProperty ("value")), raw (p, id)) << id;
+
+    KestrelwaveAudioProcessor next;
+    ASSERT_TRUE (load (next, saveState (p)));
+    expectSameValues (allRawValues (next), before);
 }
 
 TEST (StateBlock, RejectedBlocksChangeNothing)
@@ -570,11 +649,15 @@ TEST (StateBlock, AStateWhoseSaveWouldBeRefusedIsRefused)
         p.setPresetName ("Kept");
         const auto before = allRawValues (p);
 
-        EXPECT_FALSE (load (p, makeBlock (testCase.refused)));
+        const auto refusedBlock = makeBlock (testCase.refused), acceptedBlock = makeBlock (testCase.accepted);
+        EXPECT_FALSE (kestrelwave::isLoadableStateBlock (refusedBlock.getData(), static_cast<int> (refusedBlock.getSize())));
+        EXPECT_TRUE (kestrelwave::isLoadableStateBlock (acceptedBlock.getData(), static_cast<int> (acceptedBlock.getSize())));
+
+        EXPECT_FALSE (load (p, refusedBlock));
         EXPECT_EQ (allRawValues (p), before);
         EXPECT_EQ (p.getPresetName(), "Kept");
 
-        ASSERT_TRUE (load (p, makeBlock (testCase.accepted)));
+        ASSERT_TRUE (load (p, acceptedBlock));
         EXPECT_FLOAT_EQ (raw (p, "masterMakeup"), 3.0f);
 
         // The accepted one saves into a block that loads again, also under the longest name a
@@ -584,5 +667,100 @@ TEST (StateBlock, AStateWhoseSaveWouldBeRefusedIsRefused)
         KestrelwaveAudioProcessor next;
         EXPECT_TRUE (load (next, block));
         EXPECT_EQ (next.getPresetName(), p.getPresetName());
+    }
+}
+
+namespace
+{
+juce::MemoryBlock withUnknownAttribute (int length)
+{
+    const std::string text = "<KestrelwaveV5 futureData=\"" + std::string (static_cast<size_t> (length), 'a') + "\">"
+                           + paramXml ("band0Gain", "2").toStdString() + "</KestrelwaveV5>";
+    return rawTextBlock (text);
+}
+
+// Gives every parameter but the root note the value with the longest text its range allows, as far
+// as a sweep over the range and the smallest magnitudes finds one: the save at its largest.
+void holdLongestTexts (KestrelwaveAudioProcessor& p)
+{
+    for (auto* parameter : p.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*> (parameter);
+
+        if (ranged->paramID == kestrelwave::ids::rootNote)
+            continue;
+
+        std::vector<float> candidates { -9.87654e-5f, -1.234567e-5f, 1.234567e-5f, 9.87654e-5f };
+        for (int step = 0; step <= 1000; ++step)
+            candidates.push_back (ranged->convertFrom0to1 (static_cast<float> (step) / 1000.0f));
+
+        float longest = 0.0f;
+        int longestLength = -1;
+
+        for (const auto candidate : candidates)
+        {
+            const auto held = ranged->convertFrom0to1 (ranged->convertTo0to1 (candidate));
+            const auto length = juce::var (static_cast<double> (held)).toString().length();
+
+            if (length > longestLength)
+            {
+                longest = candidate;
+                longestLength = length;
+            }
+        }
+
+        setRaw (p, ranged->paramID, longest);
+    }
+}
+} // namespace
+
+// Every state the product accepts saves into a block that loads again, after any edit a window or
+// a host can make and under any name the preset bar gives it; and whether a state is accepted
+// depends on the state alone, not on the values the instance holds when it loads it.
+TEST (StateBlock, AnAcceptedStateStaysLoadableAfterAnyEditAndTheVerdictIsTheStatesAlone)
+{
+    // The longest unknown attribute accepted.
+    int accepted = 0, refused = static_cast<int> (kestrelwave::external::largestStateText);
+    const auto loadable = [] (const juce::MemoryBlock& block) { return kestrelwave::isLoadableStateBlock (block.getData(), static_cast<int> (block.getSize())); };
+    ASSERT_TRUE (loadable (withUnknownAttribute (accepted)));
+    ASSERT_FALSE (loadable (withUnknownAttribute (refused)));
+
+    while (refused - accepted > 1)
+    {
+        const auto middle = (accepted + refused) / 2;
+        (loadable (withUnknownAttribute (middle)) ? accepted : refused) = middle;
+    }
+
+    const auto longestName = repeated ("\"", 255); // each written as "&quot;"
+
+    for (const bool holdingLongestTexts : { false, true })
+    {
+        SCOPED_TRACE (holdingLongestTexts ? "loaded by an instance holding the longest values" : "loaded by a fresh instance");
+        KestrelwaveAudioProcessor p;
+
+        if (holdingLongestTexts)
+        {
+            holdLongestTexts (p);
+            p.setPresetName (longestName);
+        }
+
+        EXPECT_FALSE (load (p, withUnknownAttribute (refused)));
+        ASSERT_TRUE (load (p, withUnknownAttribute (accepted)));
+
+        // Every value at its longest text, then five knobs moved, saved with the longest name.
+        holdLongestTexts (p);
+        for (int band = 0; band < 5; ++band)
+            setRaw (p, bandParameterId (band, "Gain"), -23.9f + static_cast<float> (band));
+
+        juce::MemoryBlock asPreset;
+        p.getStateInformationWithName (asPreset, longestName);
+
+        for (const auto& block : { saveState (p), asPreset })
+        {
+            KestrelwaveAudioProcessor next;
+            ASSERT_TRUE (load (next, block));
+            expectSameValues (allRawValues (next), allRawValues (p));
+            EXPECT_TRUE (load (next, saveState (next)));
+        }
     }
 }

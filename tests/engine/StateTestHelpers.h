@@ -5,7 +5,9 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <map>
 #include <string>
 
@@ -36,6 +38,25 @@ inline std::map<std::string, float> allRawValues (const KestrelwaveAudioProcesso
             values[ranged->paramID.toStdString()] = raw (p, ranged->paramID);
 
     return values;
+}
+
+// Expects the same values in both. A band frequency (a skewed range without a grid) may move by a
+// few units in the last place on each load, as JUCE's tree state takes a value through its
+// normalised form and back twice; every other value is exact.
+inline void expectSameValues (const std::map<std::string, float>& actual, const std::map<std::string, float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+
+    for (const auto& [id, value] : expected)
+    {
+        const auto found = actual.find (id);
+        ASSERT_NE (found, actual.end()) << id;
+
+        if (juce::String (id).endsWith ("FreqHz"))
+            EXPECT_NEAR (found->second, value, 8.0f * std::numeric_limits<float>::epsilon() * std::abs (value)) << id;
+        else
+            EXPECT_EQ (found->second, value) << id;
+    }
 }
 
 // The container around an XML text: magic, length, text, NUL. lengthField overrides the length.

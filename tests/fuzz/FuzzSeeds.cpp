@@ -1,6 +1,7 @@
 // Writes the seed corpora of the fuzzers: into the first folder, state blocks as a host would store
 // them, partial and damaged ones, containers that are broken and texts that once crashed or hung
 // the load; into the second (when given), ui_settings.xml contents of the same kinds.
+#include "engine/ExternalXml.h"
 #include "engine/KestrelwaveAudioProcessor.h"
 #include "support/HostileXml.h"
 
@@ -59,6 +60,7 @@ int main (int argc, char** argv)
             ++written;
     };
 
+    int number = 0;
     juce::MemoryBlock fresh;
     {
         KestrelwaveAudioProcessor processor;
@@ -115,6 +117,15 @@ int main (int argc, char** argv)
     write ("escaped-name", container (stateXml (" presetName=\"" + escapedName + "\"", "")));
     write ("non-ascii-name", container (stateXml (" presetName=\"" + nonAsciiName + "\"", "")));
 
+    // States users met: a root note given as a fraction, a state near the size cap, texts that are
+    // no numbers; and the largest state the product takes.
+    number = 0;
+    for (const auto& used : kestrelwave::testsupport::usedStateTexts())
+        write (("used-" + juce::String (number++)).toRawUTF8(), container (juce::String::fromUTF8 (used.text.data(), static_cast<int> (used.text.size()))));
+
+    const std::string padding (249'560, 'a');
+    write ("at-the-bound", container ("<KestrelwaveV5 futureData=\"" + juce::String (padding) + "\"><PARAM id=\"band0Gain\" value=\"2\"/></KestrelwaveV5>"));
+
     const std::string cutSequence = "<KestrelwaveV5><PARAM id=\"band0Gain\" value=\"6\"/><PARAM id=\"x\xf0\x9f";
     juce::MemoryOutputStream notUtf8;
     notUtf8.writeInt (0x21324356);
@@ -142,7 +153,7 @@ int main (int argc, char** argv)
     text ("text-non-finite", stateXml ("", param ("masterMakeup", "nan") + param ("band0Gain", "-inf") + "<PARAM id=\"band2Q\"/>"));
     text ("text-nested", stateXml (" presetName=\"x\"", "<A><B><C d=\"e\">" + param ("rootNote", "7") + "</C></B></A>" + param ("rootNote", "3")));
 
-    int number = 0;
+    number = 0;
     for (const auto& [what, hostile] : kestrelwave::testsupport::hostileStateTexts())
     {
         juce::ignoreUnused (what);
@@ -176,6 +187,10 @@ int main (int argc, char** argv)
         settings ("other-case", "<kestrelwaveui theme=\"dark\" guiScale=\"9\"/>");
         settings ("other-root", "<Settings guiScale=\"1.1\" windowX=\"2147483648\" windowY=\" -7px\"/>");
         settings ("escapes", "<?xml version=\"1.0\"?>\r\n<!-- c --><KestrelwaveUI guiScale=\"&#49;.5\" a='&amp;&lt;&quot;' b=\"&#x1F3B8;\"><![CDATA[x]]></KestrelwaveUI>");
+
+        // A file at the size cap, which the window's first write once made one the next start refused.
+        const std::string head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n\r\n<KestrelwaveUI guiScale=\"1.0\" pad=\"", tail = "\"/>";
+        settings ("at-the-cap", head + std::string (kestrelwave::external::largestSettingsFile - head.size() - tail.size(), 'a') + tail);
 
         number = 0;
         for (const auto& [what, hostile] : kestrelwave::testsupport::hostileSettingsTexts())

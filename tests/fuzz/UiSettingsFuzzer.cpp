@@ -3,7 +3,8 @@
 //
 // Whatever root is accepted must survive what the editor's writes do with it: set an attribute,
 // write the document as JUCE writes it, read it back through the same reader, and find the same
-// attributes.
+// attributes. And the editor's own write, given the input as the file, never leaves a file the
+// next start refuses, nor loses a scale it could keep.
 #include "editor/settings/UiSettingsFile.h"
 #include "engine/ExternalXml.h"
 
@@ -36,6 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     juce::ignoreUnused (parseWindowCoordinate (root->getStringAttribute (windowXAttribute)));
     juce::ignoreUnused (parseWindowCoordinate (root->getStringAttribute (windowYAttribute)));
 
+    // A scale of ours (a short text in a root the writers keep) survives every write.
+    const auto scale = root->getStringAttribute (guiScaleAttribute);
+    const bool keepsScale = root->getTagName().equalsIgnoreCase (uiSettingsRootTag) && root->hasAttribute (guiScaleAttribute) && scale.length() <= 16;
+
     root->setAttribute (guiScaleAttribute, formatGuiScale (1.25f));
     const auto written = root->toString();
     const auto reread = kestrelwave::external::parseXml (std::string_view (written.toRawUTF8(), written.getNumBytesAsUTF8()),
@@ -46,6 +51,24 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
 
     if (! reread->isEquivalentTo (root.get(), false))
         fail ("a document written from an accepted root reads back differently");
+
+    // The file the editor writes, in a scratch place of this process's own.
+    static const struct ScratchFile
+    {
+        juce::File file = juce::File::createTempFile ("ui_settings.xml");
+        ~ScratchFile() { file.deleteFile(); }
+    } scratch;
+
+    const auto& file = scratch.file;
+    file.replaceWithData (data, size);
+    writeUiSettings (file, { { windowXAttribute, "-40" }, { windowYAttribute, "12" } });
+    const auto next = readUiSettings (file);
+
+    if (next == nullptr)
+        fail ("the editor's write left a file the next start refuses");
+
+    if (keepsScale && next->getStringAttribute (guiScaleAttribute) != scale)
+        fail ("the editor's write lost the interface scale");
 
     return 0;
 }

@@ -1,5 +1,5 @@
 // The points that the typing tests click from a host's side (tests/support/EditorClickTargets.h)
-// are where the layout puts the knob, its field, the first note button, "?" and an empty spot.
+// are where the layout puts the knobs, a field, the first note button, "?" and an empty spot.
 #include "tests/gui/EditorTestSupport.h"
 #include "tests/support/EditorClickTargets.h"
 
@@ -20,6 +20,8 @@ TEST (EditorClickTargets, MatchTheLayoutAtScaleOne)
     auto& knob = strip->getGainKnob();
 
     EXPECT_EQ (editor.getComponentAt (targets::bodyGainKnobX, targets::bodyGainKnobY), &knob);
+    for (int band = 0; band < 5; ++band)
+        EXPECT_EQ (editor.getComponentAt (targets::bandGainKnobX (band), targets::bandGainKnobY), &EditorTestAccess::bandStrip (editor, band)->getGainKnob()) << band;
     EXPECT_EQ (editor.getComponentAt (targets::emptySpotX, targets::emptySpotY), &editor);
 
     auto& firstNote = EditorTestAccess::rootNoteButtons (editor).front();

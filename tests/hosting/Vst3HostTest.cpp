@@ -1,5 +1,6 @@
 // Loads the built Kestrelwave.vst3 through JUCE's own VST3 hosting code and drives it as a host would.
 #include "gui/GuiTestSupport.h"
+#include "engine/ParameterLayout.h"
 #include "support/HostileXml.h"
 #include "support/RenderPace.h"
 
@@ -12,9 +13,12 @@
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <vector>
+
+#include <dlfcn.h>
 
 namespace
 {
@@ -31,6 +35,13 @@ protected:
     {
         const auto bundle = bundlePath();
         ASSERT_TRUE (bundle.isDirectory()) << "set KESTRELWAVE_VST3_BUNDLE to the built bundle: " << bundle.getFullPathName();
+
+        // JUCE closes the module when it shuts down, before LeakSanitizer's exit-time check, which
+        // then reads the thread-local storage entries the closed module left behind (the check of
+        // clang 14 crashes on them). Kept loaded to the end, as a host keeps a module it loaded.
+        static void* const keptLoaded = dlopen (bundle.getChildFile ("Contents/x86_64-linux/Kestrelwave.so").getFullPathName().toRawUTF8(),
+                                                RTLD_NOW | RTLD_NODELETE);
+        ASSERT_NE (keptLoaded, nullptr) << dlerror();
 
         juce::OwnedArray<juce::PluginDescription> found;
         format.findAllTypesForFile (found, bundle.getFullPathName());
@@ -723,6 +734,138 @@ TEST_F (Vst3HostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
         next->setStateInformation (saved.getData(), static_cast<int> (saved.getSize()));
         kestrelwave::testing::pumpMessages (50);
         EXPECT_EQ (normalisedValues (*next), values);
+    }
+}
+
+namespace
+{
+// Where a parameter of ours is among the module's parameters, and the normalised form of a plain
+// value of it, from the product's parameter table (the module's own host order).
+const kestrelwave::ParameterDefinition* definitionOf (const juce::String& id, int& index)
+{
+    index = 0;
+
+    for (const auto& row : kestrelwave::globalParameterDefinitions())
+    {
+        if (id == row.id)
+            return &row;
+        ++index;
+    }
+
+    for (int band = 0; band < kestrelwave::numBands; ++band)
+    {
+        for (const auto& row : kestrelwave::bandParameterDefinitions())
+        {
+            if (id == kestrelwave::bandParameterId (band, row.id))
+                return &row;
+            ++index;
+        }
+    }
+
+    return nullptr;
+}
+
+// Sets a parameter of ours by its plain value, as a host's control does.
+void setByHost (juce::AudioPluginInstance& instance, const juce::String& id, float plain)
+{
+    int index = 0;
+    const auto* row = definitionOf (id, index);
+    ASSERT_NE (row, nullptr) << id;
+
+    float normalised = plain;
+
+    if (row->kind == kestrelwave::ParameterKind::choice)
+        normalised = plain / static_cast<float> (row->choices.size() - 1);
+    else if (row->kind == kestrelwave::ParameterKind::integer)
+        normalised = (plain - row->minimum) / (row->maximum - row->minimum);
+    else if (row->kind == kestrelwave::ParameterKind::floating)
+        normalised = juce::NormalisableRange<float> (row->minimum, row->maximum, row->interval, row->skew).convertTo0to1 (plain);
+
+    instance.getParameters()[index]->setValueNotifyingHost (normalised);
+}
+
+// The values of the module's own state block, by id, inside what JUCE's host saves.
+std::map<std::string, float> savedValues (juce::AudioPluginInstance& instance)
+{
+    juce::MemoryBlock hostState;
+    instance.getStateInformation (hostState);
+
+    std::map<std::string, float> values;
+    const auto head = juce::AudioProcessor::getXmlFromBinary (hostState.getData(), static_cast<int> (hostState.getSize()));
+    const auto* component = head != nullptr ? head->getChildByName ("IComponent") : nullptr;
+
+    if (component == nullptr)
+        return values;
+
+    juce::MemoryBlock block;
+    block.fromBase64Encoding (component->getAllSubText());
+
+    if (const auto xml = juce::AudioProcessor::getXmlFromBinary (block.getData(), static_cast<int> (block.getSize())))
+        for (const auto* param : xml->getChildWithTagNameIterator ("PARAM"))
+            values[param->getStringAttribute ("id").toStdString()] = static_cast<float> (param->getDoubleAttribute ("value"));
+
+    return values;
+}
+
+void expectSameValues (const std::map<std::string, float>& actual, const std::map<std::string, float>& expected)
+{
+    ASSERT_EQ (actual.size(), expected.size());
+
+    for (const auto& [id, value] : expected)
+        EXPECT_NEAR (actual.at (id), value, 1.0e-6f * std::max (1.0f, std::abs (value))) << id;
+}
+} // namespace
+
+// States as users meet them, given as a host restores a project, twice, to a module that holds
+// other values: each leaves the promised values and the bands where they were, and after five
+// knobs move the host's state loads into a fresh module with the same values.
+TEST_F (Vst3HostTest, UsedStatesKeepLoadingAfterFiveKnobsMove)
+{
+    for (const auto& used : kestrelwave::testsupport::usedStateTexts())
+    {
+        SCOPED_TRACE (used.what);
+        auto instance = createInstance();
+        ASSERT_NE (instance, nullptr);
+
+        for (const auto& [id, value] : used.before)
+            setByHost (*instance, id, value);
+        kestrelwave::testing::pumpMessages (100); // the bands follow a new root note
+
+        juce::MemoryBlock before;
+        instance->getStateInformation (before);
+        const auto valuesBefore = savedValues (*instance);
+        const auto hostState = withComponentBlock (before, stateBlock (used.text));
+
+        for (int load = 0; load < 2; ++load)
+        {
+            instance->setStateInformation (hostState.getData(), static_cast<int> (hostState.getSize()));
+            kestrelwave::testing::pumpMessages (50);
+        }
+
+        const auto loaded = savedValues (*instance);
+        for (const auto& [id, value] : used.after)
+            EXPECT_NEAR (loaded.at (id), value, 1.0e-3f) << id;
+        for (int band = 0; band < 5; ++band)
+        {
+            const auto id = kestrelwave::bandParameterId (band, "FreqHz").toStdString();
+            EXPECT_NEAR (loaded.at (id), valuesBefore.at (id), 1.0e-3f) << id;
+        }
+
+        for (const auto& [id, value] : kestrelwave::testsupport::fiveKnobMoves())
+            setByHost (*instance, id, value);
+        kestrelwave::testing::pumpMessages (50);
+
+        juce::MemoryBlock edited;
+        instance->getStateInformation (edited);
+        const auto editedValues = savedValues (*instance);
+        for (const auto& [id, value] : kestrelwave::testsupport::fiveKnobMoves())
+            EXPECT_NEAR (editedValues.at (id), value, 0.051f) << id;
+
+        auto next = createInstance();
+        ASSERT_NE (next, nullptr);
+        next->setStateInformation (edited.getData(), static_cast<int> (edited.getSize()));
+        kestrelwave::testing::pumpMessages (50);
+        expectSameValues (savedValues (*next), editedValues);
     }
 }
 

@@ -16,6 +16,10 @@ inline constexpr int bodyGainFieldY = 378;
 inline constexpr int bodyGainFieldWidth = 60;
 inline constexpr int bodyGainFieldHeight = 21;
 
+// The centre of each band's GAIN knob: the strips stand 240 pixels apart, Body's first.
+inline constexpr int bandGainKnobX (int band) { return bodyGainKnobX + 240 * band; }
+inline constexpr int bandGainKnobY = bodyGainKnobY;
+
 // The centre of the first root-note button, "C": the note the editor opens with, so a click on it
 // changes nothing.
 inline constexpr int firstNoteButtonX = 471;

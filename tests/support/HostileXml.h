@@ -92,6 +92,41 @@ inline std::vector<CraftedState> craftedStateTexts()
     };
 }
 
+// States as users met them, each one accepted: a preset from a collaborator, a project reopened,
+// the same preset loaded twice. Loaded into an instance that holds `before` (set as a host or the
+// window sets values), once and again, each leaves the instance holding `after` and the bands
+// where they were; after five knobs move, its save, also as a preset under a long name, loads
+// again with the same values. Before they were mended: a root note given as a fraction saved the
+// bands a semitone off; a state near the size cap gave saves the next load refused; texts that
+// are no number set parameters.
+struct UsedState
+{
+    std::string what, text;
+    std::vector<std::pair<std::string, float>> before, after;
+};
+
+inline std::vector<UsedState> usedStateTexts()
+{
+    return {
+        { "a root note given as a fraction, loaded on C#", "<KestrelwaveV5><PARAM id=\"rootNote\" value=\"0.6\"/></KestrelwaveV5>",
+          { { "rootNote", 1.0f } }, { { "rootNote", 1.0f } } },
+        { "a state of which 245,940 bytes are unknown",
+          "<KestrelwaveV5 futureData=\"" + std::string (245'940, 'x') + "\"><PARAM id=\"masterMakeup\" value=\"2\"/></KestrelwaveV5>",
+          { { "masterMakeup", -3.0f } }, { { "masterMakeup", 2.0f } } },
+        { "texts that are no numbers",
+          "<KestrelwaveV5><PARAM id=\"band0FreqHz\" value=\"C#\"/><PARAM id=\"band1Q\" value=\"abc\"/><PARAM id=\"band0Enabled\" value=\"0x10\"/>"
+          "<PARAM id=\"band2Enabled\" value=\"\xef\xbc\x95\"/><PARAM id=\"band3Enabled\" value=\"e5\"/></KestrelwaveV5>",
+          { { "band0FreqHz", 100.0f }, { "band1Q", 2.0f } },
+          { { "band0FreqHz", 100.0f }, { "band1Q", 2.0f }, { "band0Enabled", 1.0f }, { "band2Enabled", 1.0f }, { "band3Enabled", 1.0f } } },
+    };
+}
+
+// The five knobs a user moves after loading one of them, with the values they are moved to.
+inline std::vector<std::pair<std::string, float>> fiveKnobMoves()
+{
+    return { { "band0Gain", 3.5f }, { "band1Gain", -7.2f }, { "band2Gain", 11.9f }, { "band3Gain", -0.4f }, { "band4Gain", 6.1f } };
+}
+
 // ui_settings.xml contents.
 inline std::vector<std::pair<std::string, std::string>> hostileSettingsTexts()
 {

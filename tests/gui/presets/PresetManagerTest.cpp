@@ -376,6 +376,68 @@ TEST_F (PresetManagerTest, CraftedPresetsLoadHarmlesslyAndALaterLoadIsUndoneBack
     }
 }
 
+// Presets as users meet them: loaded twice by Browse and by ">" on a one-preset folder into an
+// instance that holds other values, each leaves the promised values and the bands where they were;
+// after five knobs move, saved under the longest name a file can have, it loads again by ">" and
+// in a fresh instance with the same values.
+TEST_F (PresetManagerTest, UsedPresetsKeepLoadingAfterEditsAndASaveUnderALongName)
+{
+    const auto folder = config.presetFolder();
+    ASSERT_TRUE (folder.createDirectory());
+    // Nearly the longest name Save writes: its temporary file's name adds ".", "_temp" and 8 digits
+    // to the 255 bytes a name may have. Each '"' is written as "&quot;" in the state.
+    const auto longName = juce::String::repeatedString ("\"", 230) + ".kwpreset";
+
+    for (const auto& used : kestrelwave::testsupport::usedStateTexts())
+    {
+        SCOPED_TRACE (used.what);
+        for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "*"))
+            file.deleteFile();
+
+        const auto block = makeBlock (juce::String::fromUTF8 (used.text.data(), static_cast<int> (used.text.size())));
+        const auto preset = folder.getChildFile ("used.kwpreset");
+        ASSERT_TRUE (preset.replaceWithData (block.getData(), block.getSize()));
+        manager.scanPresetFolder();
+
+        for (const auto& [id, value] : used.before)
+            setRaw (processor, id, value);
+        pumpMessages (20); // the bands follow a new root note
+        const auto bandsBefore = allRawValues (processor);
+
+        manager.onLoadPresetChosen (preset);
+        processor.currentPresetIndex.store (-1);
+        manager.selectNextPreset();
+        EXPECT_EQ (processor.getPresetName(), "used");
+
+        for (const auto& [id, value] : used.after)
+            EXPECT_NEAR (raw (processor, id), value, 1.0e-6f * std::max (1.0f, std::abs (value))) << id;
+        for (int band = 0; band < 5; ++band)
+            EXPECT_FLOAT_EQ (bandFreq (processor, band), bandsBefore.at (kestrelwave::bandParameterId (band, "FreqHz").toStdString())) << band;
+
+        for (const auto& [id, value] : kestrelwave::testsupport::fiveKnobMoves())
+            setRaw (processor, id, value);
+
+        manager.onSavePresetChosen (folder.getChildFile (longName));
+        ASSERT_TRUE (failures.isEmpty()) << failures.joinIntoString ("\n");
+        const auto saved = folder.getChildFile (longName);
+        ASSERT_TRUE (saved.existsAsFile());
+        const auto values = allRawValues (processor);
+
+        juce::MemoryBlock savedBlock;
+        ASSERT_TRUE (saved.loadFileAsData (savedBlock));
+        KestrelwaveAudioProcessor fresh;
+        EXPECT_TRUE (load (fresh, savedBlock));
+        expectSameValues (allRawValues (fresh), values);
+        EXPECT_EQ (fresh.getPresetName(), saved.getFileNameWithoutExtension());
+
+        // ">" from the saved preset onto the other and back: both load.
+        manager.selectNextPreset();
+        manager.selectNextPreset();
+        EXPECT_EQ (processor.getPresetName(), saved.getFileNameWithoutExtension());
+        expectSameValues (allRawValues (processor), values);
+    }
+}
+
 TEST_F (PresetManagerTest, SaveWritesTheStateUnderTheFileNameAndSelectsIt)
 {
     writeUserPresets();

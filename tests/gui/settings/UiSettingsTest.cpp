@@ -3,6 +3,7 @@
 #include "editor/settings/GuiScale.h"
 #include "editor/settings/UiSettingsFile.h"
 #include "editor/settings/WindowPosition.h"
+#include "engine/ExternalXml.h"
 
 #include <gtest/gtest.h>
 
@@ -16,6 +17,7 @@
 #include <sys/stat.h>
 
 using namespace kestrelwave::settings;
+namespace external = kestrelwave::external;
 using kestrelwave::testsupport::ScratchConfig;
 
 namespace
@@ -120,6 +122,59 @@ TEST (UiSettingsFile, HostileFilesCountAsUnreadableAndAreReplaced)
         writeGuiScale (file, 1.25f);
         EXPECT_EQ (file.loadFileAsString(), fresh);
         EXPECT_NE (readUiSettings (file), nullptr);
+    }
+}
+
+// A file the next start accepts stays one it accepts after the window's writes, and keeps the
+// interface scale: written in our layout it can grow past the size cap (a file just under it, text
+// escaped on the way out) or take one attribute too many, and then only our own entries are kept.
+TEST (UiSettingsFile, AWriteNeverLeavesAFileTheNextStartRefuses)
+{
+    const ScratchConfig config;
+    const auto file = getUiSettingsFile();
+
+    const auto atSize = [] (std::size_t total)
+    {
+        const std::string head = xmlHeader.toStdString() + "<KestrelwaveUI guiScale=\"1.0\" pad=\"", tail = "\"/>";
+        return head + std::string (total - head.size() - tail.size(), 'a') + tail;
+    };
+
+    std::string fullRoot = "<KestrelwaveUI guiScale=\"1.0\"";
+    for (int i = 0; i < 255; ++i)
+        fullRoot += " a" + std::to_string (i) + "=\"1\"";
+    fullRoot += "/>";
+
+    std::string accented = "<KestrelwaveUI guiScale=\"1.0\" note=\"";
+    for (int i = 0; i < 20'000; ++i)
+        accented += "\xc3\xa9";
+    accented += "\"/>";
+
+    const std::pair<const char*, std::string> cases[] = {
+        { "65,536 bytes", atSize (external::largestSettingsFile) },
+        { "256 attributes on the root", fullRoot },
+        { "40 kB of text that is escaped as it is written", accented },
+    };
+
+    for (const auto& [what, content] : cases)
+    {
+        SCOPED_TRACE (what);
+        ASSERT_TRUE (file.replaceWithData (content.data(), content.size()));
+        ASSERT_NE (readUiSettings (file), nullptr);
+
+        writeUiSettings (file, { { "windowX", "-40" }, { "windowY", "12" } });
+
+        const auto root = readUiSettings (file);
+        EXPECT_NE (root, nullptr);
+        if (root == nullptr)
+            continue;
+
+        EXPECT_LE (file.getSize(), static_cast<juce::int64> (external::largestSettingsFile));
+        EXPECT_EQ (root->getStringAttribute ("guiScale"), "1.0");
+        EXPECT_EQ (root->getStringAttribute ("windowX"), "-40");
+
+        const auto startup = chooseStartupGuiScale (file, 1.25f, 1.25f);
+        EXPECT_EQ (startup.scale, 1.0f);
+        EXPECT_FALSE (startup.save);
     }
 }
 
