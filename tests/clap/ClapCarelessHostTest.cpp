@@ -202,68 +202,6 @@ TEST_F (ClapCarelessHostTest, CraftedStatesAreRefusedAndChangeNothing)
     }
 }
 
-// States that got past the reader to harm: through the host's state calls each either loads
-// harmlessly (every value finite, nothing moved) or is refused, and what loads saves into a small
-// block that loads again with the same values.
-TEST_F (ClapCarelessHostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
-{
-    const auto save = [] (const PluginInstance& instance)
-    {
-        MemoryOutputStream stream;
-        EXPECT_TRUE (instance.extension<clap_plugin_state_t> (ids::state)->save (instance.plugin, stream.stream()));
-        return stream.bytes;
-    };
-
-    const auto load = [] (const PluginInstance& instance, std::vector<uint8_t> bytes)
-    {
-        MemoryInputStream stream (std::move (bytes));
-        return instance.extension<clap_plugin_state_t> (ids::state)->load (instance.plugin, stream.stream());
-    };
-
-    const auto allValues = [] (const PluginInstance& instance)
-    {
-        const auto* params = instance.extension<clap_plugin_params_t> (ids::params);
-        std::vector<double> values;
-
-        for (uint32_t i = 0; i < params->count (instance.plugin); ++i)
-        {
-            clap_param_info_t info {};
-            EXPECT_TRUE (params->get_info (instance.plugin, i, &info));
-            double value = std::nan ("");
-            EXPECT_TRUE (params->get_value (instance.plugin, info.id, &value));
-            values.push_back (value);
-        }
-
-        return values;
-    };
-
-    for (const auto& crafted : kestrelwave::testsupport::craftedStateTexts())
-    {
-        SCOPED_TRACE (crafted.what);
-        PluginInstance instance (*module, host);
-        ASSERT_TRUE (instance.isValid());
-        OutputEventList out;
-        setByFlush (instance, "masterMakeup", 4.0, out);
-        const auto band0Before = valueOf (instance, "band0FreqHz");
-
-        EXPECT_EQ (load (instance, stateBlockOf (crafted.text)), crafted.accepted);
-        EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0);
-        EXPECT_NEAR (valueOf (instance, "band0FreqHz"), band0Before, 1.0e-3);
-
-        const auto values = allValues (instance);
-        for (size_t i = 0; i < values.size(); ++i)
-            EXPECT_TRUE (std::isfinite (values[i])) << "parameter " << i;
-
-        const auto saved = save (instance);
-        EXPECT_LT (saved.size(), 64u * 1024u);
-
-        PluginInstance next (*module, host);
-        ASSERT_TRUE (next.isValid());
-        EXPECT_TRUE (load (next, saved));
-        EXPECT_EQ (allValues (next), values);
-    }
-}
-
 namespace
 {
 std::vector<uint8_t> savedState (const PluginInstance& instance)
@@ -296,7 +234,42 @@ std::vector<double> reportedValues (const PluginInstance& instance)
 
     return values;
 }
+} // namespace
 
+// States that got past the reader to harm: through the host's state calls each either loads
+// harmlessly (every value finite, nothing moved) or is refused, and what loads saves into a small
+// block that loads again with the same values.
+TEST_F (ClapCarelessHostTest, CraftedStatesLoadHarmlesslyOrAreRefused)
+{
+    for (const auto& crafted : kestrelwave::testsupport::craftedStateTexts())
+    {
+        SCOPED_TRACE (crafted.what);
+        PluginInstance instance (*module, host);
+        ASSERT_TRUE (instance.isValid());
+        OutputEventList out;
+        setByFlush (instance, "masterMakeup", 4.0, out);
+        const auto band0Before = valueOf (instance, "band0FreqHz");
+
+        EXPECT_EQ (loadState (instance, stateBlockOf (crafted.text)), crafted.accepted);
+        EXPECT_DOUBLE_EQ (valueOf (instance, "masterMakeup"), 4.0);
+        EXPECT_NEAR (valueOf (instance, "band0FreqHz"), band0Before, 1.0e-3);
+
+        const auto values = reportedValues (instance);
+        for (size_t i = 0; i < values.size(); ++i)
+            EXPECT_TRUE (std::isfinite (values[i])) << "parameter " << i;
+
+        const auto saved = savedState (instance);
+        EXPECT_LT (saved.size(), 64u * 1024u);
+
+        PluginInstance next (*module, host);
+        ASSERT_TRUE (next.isValid());
+        EXPECT_TRUE (loadState (next, saved));
+        EXPECT_EQ (reportedValues (next), values);
+    }
+}
+
+namespace
+{
 // Waits until the moves that follow a host's root change have run.
 bool waitUntil (const std::function<bool()>& condition)
 {
