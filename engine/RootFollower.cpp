@@ -141,6 +141,11 @@ float RootFollower::normalisedFor (int band, double hz) const noexcept
     return bandParameters[static_cast<size_t> (band)]->convertTo0to1 (static_cast<float> (hz));
 }
 
+float RootFollower::movedNormalised (int band, Anchor anchor, int root) const noexcept
+{
+    return normalisedFor (band, transposeBandFrequency (anchor.hz, anchor.root, root, band + 1));
+}
+
 void RootFollower::setAnchor (int band, float normalised, int root, Move why) noexcept
 {
     const auto index = static_cast<size_t> (band);
@@ -173,7 +178,7 @@ float RootFollower::bandFrequency (int band, int root) const noexcept
     // Written on another thread at the root it saw, while this root came in: it moves as it would
     // have moved.
     if (anchor.root != root)
-        hz = heldFrequency (band, normalisedFor (band, transposeBandFrequency (hz, anchor.root, root, band + 1)));
+        hz = heldFrequency (band, movedNormalised (band, anchor, root));
 
     // A value that is no number (which a clamp lets through) counts as a missing one.
     if (! std::isfinite (hz))
@@ -296,7 +301,7 @@ void RootFollower::transposeAnchors (int newRoot) noexcept
         const auto anchor = unpackAnchor (anchors[index].load());
 
         if (anchor.root != newRoot)
-            setAnchor (band, normalisedFor (band, transposeBandFrequency (anchor.hz, anchor.root, newRoot, band + 1)), newRoot, Move::rootChange);
+            setAnchor (band, movedNormalised (band, anchor, newRoot), newRoot, Move::rootChange);
     }
 }
 
@@ -338,7 +343,7 @@ void RootFollower::saveFrequencies (int root) noexcept
         // Each band as it stands at that root: moved there when it belongs to another.
         const auto anchor = unpackAnchor (anchors[index].load());
         savedFrequencies[index].store (anchor.root == root ? normalisedOfAnchor (band, anchor)
-                                                           : normalisedFor (band, transposeBandFrequency (anchor.hz, anchor.root, root, band + 1)));
+                                                           : movedNormalised (band, anchor, root));
     }
 
     savedRoot.store (root);
@@ -384,7 +389,7 @@ void RootFollower::writeParametersFromAnchors (bool asFollowUp)
 
             if (anchor.root != root)
             {
-                const auto normalised = normalisedFor (band, transposeBandFrequency (anchor.hz, anchor.root, root, band + 1));
+                const auto normalised = movedNormalised (band, anchor, root);
                 const auto hz = heldFrequency (band, normalised);
 
                 if (anchors[index].compare_exchange_strong (word, pack (Anchor { hz, root })))

@@ -192,6 +192,9 @@ private:
     // The normalised value for a frequency, snapped as the parameter snaps it.
     float normalisedFor (int band, double hz) const noexcept;
 
+    // The normalised value of an anchor's frequency moved from its root to another.
+    float movedNormalised (int band, Anchor anchor, int root) const noexcept;
+
     // Moves a band's anchor to a frequency given as the normalised value to write.
     void setAnchor (int band, float normalised, int root, Move why) noexcept;
 
